@@ -1,0 +1,59 @@
+// README.PDR as lines: read once, with the layout tests that concern single lines, and never
+// changed afterwards.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/ending.h"
+
+namespace pdrchk {
+
+class System;
+
+// Where the text that the line store read ends in the file: at the first Ctrl-Z, or at the end
+// of the data. A stamp goes there.
+struct TextExtent {
+    std::uint64_t text_end = 0;
+    bool ends_with_line_end = false;  // the text's last byte is a CR, or its last two are CR LF
+};
+
+class LineStore {
+public:
+    // Lines numbered from 1; any number the file did not fill reads as the empty text.
+    std::string_view line_at(std::int32_t line_number) const {
+        if (line_number < 1 || line_number > line_count()) {
+            return {};
+        }
+        return lines_[static_cast<std::size_t>(line_number - 1)];
+    }
+    std::int16_t line_count() const { return static_cast<std::int16_t>(lines_.size()); }
+    const TextExtent& extent() const { return extent_; }
+
+    void append(std::string line) { lines_.push_back(std::move(line)); }
+    void set_extent(TextExtent extent) { extent_ = extent; }
+
+private:
+    std::vector<std::string> lines_;
+    TextExtent extent_;
+};
+
+// The longest line a description may hold.
+inline constexpr std::size_t kMaxLineLength = 75;
+inline constexpr char kCtrlZ = 0x1A;
+inline constexpr char kCr = '\r';
+inline constexpr char kLf = '\n';
+
+// Reads the file at `description_path` into `store`, testing each line as it is read. Ends the
+// run at the first line that fails, without reading further; a file that cannot be opened or
+// read ends it as a missing one.
+std::optional<Ending> load_lines(System& system, const std::string& description_path,
+                                 std::int16_t max_file_lines, LineStore& store);
+
+// The two lines that refuse a description with more than `max_file_lines` lines.
+Ending too_many_lines(const std::string& description_path, std::int16_t max_file_lines);
+
+}  // namespace pdrchk

@@ -1,0 +1,98 @@
+// Every text that the program prints, exactly as users and scripts see it (spellings and
+// double spaces included). A message that names a line is the text followed by the decimal
+// line number; a message that names a limit is its first text, the limit and its second text.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace pdrchk::msg {
+
+// Start-up and loading.
+inline constexpr std::string_view kOldSystem = "PDRCHK Requires DOS version 2.x and above";
+inline constexpr std::string_view kWrongName = "PDRCHK must have the file name PDRCHK.EXE";
+inline constexpr std::string_view kNotFound = "PDRCHK did NOT find the README.PDR file";
+inline constexpr std::string_view kTooLongFound = "PDRCHK Found ";
+inline constexpr std::string_view kTooLongAtLine = " Too long at line ";
+inline constexpr std::string_view kTooLongRule = "A README.PDR file must not exceed 300 lines";
+inline constexpr std::string_view kLineTooLong = "Line exceeds 75 characters at line ";
+inline constexpr std::string_view kBadMargin =
+    "PDRCHK detected README.PDR with an invalid Left Margin";
+inline constexpr std::string_view kBadMarginRule = "      Left Margins must be 5 characters";
+
+// Command line, walk and outcome.
+inline constexpr std::string_view kBadOption = "PDRCHK detected an invalid command line option";
+inline constexpr std::string_view kBadFormat = "PDRCHK detected invalid README.PDR format";
+inline constexpr std::string_view kOrderLayout =
+    "Please order your copy of READPDR.FMT to get a corrected layout";
+inline constexpr std::string_view kErrorAtLine = "Error occurred at line ";
+inline constexpr std::string_view kLoopEnds = "LOOP ENDS";
+inline constexpr std::string_view kInvalidTitle = "Invalid Field Title on Line ";
+inline constexpr std::string_view kEmptyLineRequired = "Empty line required between fields at ";
+
+// Values on the title line.
+inline constexpr std::string_view kSpaceRequired = "Space required after title in line ";
+inline constexpr std::string_view kProgramNameRequired = "Program Name Required on Line ";
+inline constexpr std::string_view kVersionRequired = "Version Number required on line ";
+inline constexpr std::string_view kSoftwareTypeRequired = "Software Type required on line ";
+inline constexpr std::string_view kDiskNumberRequired = "Disk Number required on line ";
+inline constexpr std::string_view kInvalidDiskQuantity = "Invalid Disk Quanity on line ";
+inline constexpr std::string_view kCategoryRequired = "Catagory required on line ";
+inline constexpr std::string_view kOneLineRequired = "1 Line Description required on line ";
+inline constexpr std::string_view kOneLineTooLong =
+    "1 Line Description exceeds 40 char limit on line ";
+inline constexpr std::string_view kKeywordsRequired = "Keywords required on line ";
+inline constexpr std::string_view kBbsNameRequired = "BBS Name required at line ";
+inline constexpr std::string_view kInvalidBbsName = "Invalid BBS Name at line ";
+inline constexpr std::string_view kLastUpdateRequired = "Last Update required at line ";
+inline constexpr std::string_view kSpellingRequired = "Spelling Verification required on line ";
+
+// Blocks.
+inline constexpr std::string_view kHardwareRequired = "Hardware Requirements Required on line ";
+inline constexpr std::string_view kHardwareTooManyLines = "Hardware Requirements limited to 29 lines";
+inline constexpr std::string_view kSoftwareRequired = "Software Requirements required on line ";
+inline constexpr std::string_view kSoftwareTooManyLines = "Software Requirements limited to 29 lines";
+inline constexpr std::string_view kTwoLineRequired = "2 Line Description required on line ";
+inline constexpr std::string_view kTwoLineTooLong =
+    "2 Line Description exceeds 140 char limit on line ";
+inline constexpr std::string_view kLongRequired = "Long Description required at line ";
+inline constexpr std::string_view kLongTooLong = "Long Description exceeds ";
+inline constexpr std::string_view kInstallationRequired =
+    "Installation Instructions required at line ";
+inline constexpr std::string_view kInstallationTooLong = "Installation Instructions exceeds ";
+inline constexpr std::string_view kStartupRequired = "Startup Instructions required at line ";
+inline constexpr std::string_view kStartupTooLong = "Startup Instructions exceeds ";
+inline constexpr std::string_view kCompanyRequired =
+    "Author Name or Author Company Name required on line ";
+inline constexpr std::string_view kCompanyTooLong = "Author Company Name exceeds ";
+inline constexpr std::string_view kAddressRequired = "Author/Company Address required at line ";
+inline constexpr std::string_view kAddressWarning = "Warning";
+inline constexpr std::string_view kAddressTooLong = "Address exceeds ";
+inline constexpr std::string_view kDistributionRequired =
+    "Distribution/Authorization Required at line ";
+inline constexpr std::string_view kDistributionTooLong = "Distribution/Authorization exceeds ";
+inline constexpr std::string_view kAspTooLong = "ASP Remarks exceeds ";
+inline constexpr std::string_view kSpecialTooLong = "Special Comments exceeds ";
+inline constexpr std::string_view kVendorTooLong = "Vendor Remarks exceeds ";
+inline constexpr std::string_view kCharLimitAtLine = " char limit at line ";
+inline constexpr std::string_view kLineLimitAtLine = " line limit at line ";
+
+// The file list.
+inline constexpr std::string_view kFileListFormat = "Incorrect format of File List at line ";
+inline constexpr std::string_view kFileListRequired = "File List required at line ";
+
+// The stamp.
+inline constexpr std::string_view kPreviouslyVerified =
+    "PDR file previously verified, use 'V' option";
+inline constexpr std::string_view kVerificationFailed = "PDRCHK verification of README.PDR failed";
+inline constexpr std::string_view kVerified = "PDRCHK successfuly verified ";
+inline constexpr std::string_view kVerificationIdIs = "Verification ID is : ";
+inline constexpr std::string_view kStampNotWritten = "PDRCHK could not write the stamp into ";
+inline constexpr std::string_view kStampNotWrittenKept = ", the file is unchanged";
+inline constexpr std::string_view kStampNotUndone = ", and could not undo a partial stamp";
+
+// The closing line of every run.
+inline constexpr std::string_view kBanner =
+    "PDRCHK  Ver. 1.0B   README.PDR layout checker, free to copy";
+
+}  // namespace pdrchk::msg

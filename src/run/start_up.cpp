@@ -1,0 +1,62 @@
+#include "run/start_up.h"
+
+#include <vector>
+
+#include "format/text.h"
+#include "platform/system.h"
+#include "run/messages.h"
+
+namespace pdrchk {
+namespace {
+
+constexpr std::uint16_t kVersionScale = 100;  // versions come as major * 100 + minor
+constexpr std::uint16_t kMinMajorVersion = 2;
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && upper_case(a) == upper_case(b);
+}
+
+}  // namespace
+
+std::string directory_of(std::string_view path, std::string_view separators) {
+    const std::size_t last = path.find_last_of(separators);
+    return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
+}
+
+std::optional<std::string> locate_description(System& system, const std::string& dir) {
+    const std::string exact = dir + std::string(kDescriptionName);
+    if (system.is_regular_file(exact)) {
+        return exact;
+    }
+    // Files copied from DOS disks or unpacked from archives often arrive as readme.pdr.
+    std::vector<std::string> matches;
+    for (const std::string& name : system.directory_entries(dir)) {
+        if (name != kDescriptionName && equal_ignoring_case(name, kDescriptionName) &&
+            system.is_regular_file(dir + name)) {
+            matches.push_back(dir + name);
+        }
+    }
+    if (matches.size() == 1) {
+        return matches.front();
+    }
+    return std::nullopt;  // none, or too many to choose from
+}
+
+std::optional<Ending> start_up(System& system, std::string& description_path) {
+    if (system.os_version() / kVersionScale < kMinMajorVersion) {
+        return fatal({std::string(msg::kOldSystem)});
+    }
+    const std::string own_path = system.own_path();
+    if (upper_case(own_path).find(kProgramName) == std::string::npos) {
+        return fatal({std::string(msg::kWrongName)});
+    }
+    for (const std::string& dir : {std::string(), directory_of(own_path, system.path_separators())}) {
+        if (std::optional<std::string> found = locate_description(system, dir)) {
+            description_path = std::move(*found);
+            return std::nullopt;
+        }
+    }
+    return fatal({std::string(msg::kNotFound)});
+}
+
+}  // namespace pdrchk
