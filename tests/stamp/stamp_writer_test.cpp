@@ -1,0 +1,155 @@
+// Writing the stamp: where it goes, what stays behind it, and that a failed write leaves the
+// file byte for byte as it was.
+#include "stamp/stamp_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "support/description.h"
+#include "support/session.h"
+
+namespace pdrchk::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kValidId = "PDRV053C";
+const std::string kStamp = stamp_block(kValidId);
+
+std::string ctrl_z(std::size_t count) { return std::string(count, '\x1a'); }
+
+TEST(StampPlace, OneTrailingCtrlZIsOverwritten) {
+    const std::string text = Description().bytes();
+    Session session(text + ctrl_z(1));
+    session.run();
+    EXPECT_EQ(session.file(), text + kStamp);
+}
+
+TEST(StampPlace, SurplusCtrlZBytesRemainBehindTheStamp) {
+    const std::string text = Description().bytes();
+    Session session(text + ctrl_z(300));
+    session.run();
+    EXPECT_EQ(session.file(), text + kStamp + ctrl_z(300 - kStamp.size()));
+    EXPECT_EQ(session.run("V"), screen(kLoopEnds + verified(kValidId)));
+}
+
+TEST(StampPlace, DataAfterAnEarlyCtrlZIsKeptBehindTheStamp) {
+    const std::string text = Description().bytes();
+    const std::string tail = ctrl_z(2) + "old data\r\n" + ctrl_z(1);
+    Session session(text + tail);
+    EXPECT_EQ(session.run(), screen(kLoopEnds + verified(kValidId)));
+    EXPECT_EQ(session.file(), text + kStamp + tail);
+    EXPECT_EQ(session.run("V"), screen(kLoopEnds + verified(kValidId)));
+    EXPECT_EQ(session.run(), screen({"PDR file previously verified, use 'V' option"}));
+}
+
+TEST(StampPlace, LargeTailIsShiftedWhole) {
+    const std::string text = Description().bytes();
+    std::string tail = ctrl_z(1);
+    for (int i = 0; tail.size() < 200'000; ++i) {
+        tail += "block " + std::to_string(i) + "\r\n";
+    }
+    Session session(text + tail);
+    session.run();
+    EXPECT_EQ(session.file(), text + kStamp + tail);
+}
+
+TEST(StampPlace, LastLineWithoutLineEndGetsOneFirst) {
+    std::string text = Description().trailing({"     note"}).bytes();
+    text.resize(text.size() - 2);
+    Session session(text);
+    EXPECT_EQ(session.run(), screen(kLoopEnds + verified(kValidId)));
+    EXPECT_EQ(session.file(), text + "\r\n" + kStamp);
+    EXPECT_EQ(session.run("V"), screen(kLoopEnds + verified(kValidId)));
+}
+
+TEST(StampPlace, TextEndingInALoneCrNeedsNoLineEnd) {
+    std::string text = Description().trailing({"     note"}).bytes();
+    text.resize(text.size() - 1);  // ends "note\r"
+    Session session(text + ctrl_z(1) + "x");
+    session.run();
+    EXPECT_EQ(session.file(), text + kStamp + ctrl_z(1) + "x");
+}
+
+TEST(StampRoundTrip, ExtraTrailingLineStillReverifies) {
+    for (const std::string& extra : {std::string(), std::string("     a closing note")}) {
+        Session session(Description().trailing({extra}).bytes());
+        EXPECT_EQ(session.run(), screen(kLoopEnds + verified(kValidId)));
+        EXPECT_EQ(session.run("V"), screen(kLoopEnds + verified(kValidId)));
+    }
+}
+
+// A description with `count` lines that passes: the unmeasured lines of an optional block.
+std::string passing_file_of(int count) {
+    Lines comments{margined(":SPECIAL AUTHOR COMMENTS:")};
+    const int base = static_cast<int>(Description().lines().size());
+    for (int i = 0; i < count - base; ++i) {
+        comments.push_back(margined("comment"));
+    }
+    return Description().set_raw(31, comments).bytes();
+}
+
+TEST(StampCapacity, FileThatTheStampWouldOverfillIsNotStamped) {
+    for (const int count : {305, 307}) {
+        const std::string original = passing_file_of(count);
+        Session session(original);
+        EXPECT_EQ(session.run(), screen(kLoopEnds + Lines{"PDRCHK Found README.PDR Too long at line 308",
+                                                          "A README.PDR file must not exceed 300 lines"}));
+        EXPECT_EQ(session.file(), original);
+        EXPECT_EQ(session.system.update_opens, 0);
+    }
+}
+
+TEST(StampCapacity, LargestStampableFileReverifies) {
+    Session session(passing_file_of(304));
+    const std::string first = session.run();
+    ASSERT_NE(first.find("successfuly verified"), std::string::npos) << first;
+    EXPECT_EQ(session.run("V"), first);
+}
+
+const Lines kUnchanged{"PDRCHK could not write the stamp into README.PDR, the file is unchanged"};
+
+TEST(StampFailure, ReadOnlyFileIsReportedAndLeftAlone) {
+    const std::string original = Description().bytes();
+    Session session(original);
+    session.system.read_only.insert("README.PDR");
+    EXPECT_EQ(session.run(), screen(kLoopEnds + kUnchanged + Lines{"Permission denied"}));
+    EXPECT_EQ(session.system.bells, 1);
+    EXPECT_EQ(session.file(), original);
+}
+
+TEST(StampFailure, FailedFlushIsUndone) {
+    const std::string original = Description().bytes() + ctrl_z(3);
+    Session session(original);
+    session.system.fail_sync = true;
+    EXPECT_EQ(session.run(), screen(kLoopEnds + kUnchanged + Lines{"Input/output error"}));
+    EXPECT_EQ(session.file(), original);
+}
+
+// Makes the run's writes fail after every possible number of bytes in turn, until one run
+// writes the stamp whole; each failed run must leave the file exactly as it was.
+void expect_every_failure_undone(const std::string& original) {
+    for (std::size_t budget = 0;; ++budget) {
+        Session session(original);
+        session.system.write_budget = budget;
+        const std::string out = session.run();
+        if (session.system.write_budget.has_value()) {
+            EXPECT_NE(out.find("successfuly verified"), std::string::npos);
+            return;  // the budget was never exhausted: all writes fit
+        }
+        EXPECT_EQ(out, screen(kLoopEnds + kUnchanged + Lines{"No space left on device"}))
+            << "failing after " << budget << " bytes";
+        ASSERT_EQ(session.file(), original) << "failing after " << budget << " bytes";
+    }
+}
+
+TEST(StampFailure, WriteFailingAtAnyByteLeavesTheFileAsItWas) {
+    expect_every_failure_undone(Description().bytes());
+    expect_every_failure_undone(Description().bytes() + ctrl_z(40));
+}
+
+TEST(StampFailure, FailedShiftOfATailIsUndone) {
+    expect_every_failure_undone(Description().bytes() + ctrl_z(1) + "kept\r\n" + ctrl_z(2));
+}
+
+}  // namespace
+}  // namespace pdrchk::testing
