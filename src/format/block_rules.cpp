@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "format/field_rules.h"
-#include "format/text.h"
 #include "format/field_table.h"
+#include "format/text.h"
 #include "format/value_extraction.h"
 #include "run/console.h"
 #include "run/messages.h"
@@ -17,7 +17,7 @@ constexpr std::int16_t kMaxRequirementLines = 29;
 constexpr std::int16_t kMaxTwoLineDescription = 140;
 
 enum class Presence {
-    value_or_next_line,  // required on the title line or the line below; checking goes on
+    value_or_next_line,            // required on the title line or the line below; checking goes on
     value_or_next_line_else_stop,  // the same, but a missing value ends the rule
     title_line_value,              // required on the title line itself; missing ends the rule
     optional,                      // a missing title-line value ends the rule silently
@@ -31,7 +31,9 @@ struct BlockRule {
     bool limit_in_text;             // the limit message carries its limit in its own text
 };
 
-bool next_line_is_empty(const RunState& state) { return line_after_cursor(state).empty(); }
+bool next_line_is_empty(const RunState& state) {
+    return line_after_cursor(state).empty();
+}
 
 // True when the rule goes on after the presence test.
 bool check_presence(RunState& state, const BlockRule& rule) {
@@ -66,8 +68,8 @@ std::int16_t scan_block(RunState& state) {
     std::int16_t taken = 0;
     while (!next_line_is_empty(state)) {
         ++state.walk.cursor;
-        state.work.value_length = add_wrapping(
-            state.work.value_length, stored_length(line_at_cursor(state)));
+        state.work.value_length =
+            add_wrapping(state.work.value_length, stored_length(line_at_cursor(state)));
         ++taken;
     }
     return taken;
@@ -142,14 +144,13 @@ void two_line_description_rule(RunState& state) {
 }
 
 void long_description_rule(RunState& state) {
-    run_block_rule(state, limited_by_table(state, Presence::value_or_next_line,
-                                           msg::kLongRequired, msg::kLongTooLong));
+    run_block_rule(state, limited_by_table(state, Presence::value_or_next_line, msg::kLongRequired,
+                                           msg::kLongTooLong));
 }
 
 void installation_instructions_rule(RunState& state) {
-    run_block_rule(state,
-                   limited_by_table(state, Presence::value_or_next_line,
-                                    msg::kInstallationRequired, msg::kInstallationTooLong));
+    run_block_rule(state, limited_by_table(state, Presence::value_or_next_line,
+                                           msg::kInstallationRequired, msg::kInstallationTooLong));
 }
 
 void startup_instructions_rule(RunState& state) {
@@ -158,9 +159,8 @@ void startup_instructions_rule(RunState& state) {
 }
 
 void distribution_rule(RunState& state) {
-    run_block_rule(state,
-                   limited_by_table(state, Presence::title_line_value, msg::kDistributionRequired,
-                                    msg::kDistributionTooLong));
+    run_block_rule(state, limited_by_table(state, Presence::title_line_value,
+                                           msg::kDistributionRequired, msg::kDistributionTooLong));
 }
 
 void asp_remarks_rule(RunState& state) {
@@ -184,8 +184,7 @@ void company_name_rule(RunState& state) {
     account_value(state);
     // The name may go on over one more line; both count toward the limit.
     state.work.value_length =
-        add_wrapping(state.work.value_length,
-                     stored_length(line_after_cursor(state)));
+        add_wrapping(state.work.value_length, stored_length(line_after_cursor(state)));
     const std::int16_t limit = max_chars(state.walk.field_number);
     if (state.work.value_length > limit) {
         add_limit_error(state, msg::kCompanyTooLong, limit, msg::kCharLimitAtLine);
@@ -194,8 +193,8 @@ void company_name_rule(RunState& state) {
 
 void address_rule(RunState& state) {
     extract_value(state);
-    if (!check_presence(state, {Presence::value_or_next_line_else_stop, msg::kAddressRequired,
-                                0, {}, false})) {
+    if (!check_presence(
+            state, {Presence::value_or_next_line_else_stop, msg::kAddressRequired, 0, {}, false})) {
         return;
     }
     account_value(state);
@@ -207,8 +206,7 @@ void address_rule(RunState& state) {
         state.work.limit_text = decimal(char_limit);
         state.console.write_line(msg::kAddressWarning);
         state.console.write_line(std::string(msg::kAddressTooLong) + state.work.limit_text +
-                                 std::string(msg::kCharLimitAtLine) +
-                                 decimal(state.walk.cursor));
+                                 std::string(msg::kCharLimitAtLine) + decimal(state.walk.cursor));
     }
     const std::int16_t line_limit = max_lines(state.walk.field_number);
     if (block_line_count > line_limit) {

@@ -9,7 +9,7 @@
 namespace pdrchk {
 
 class ErrorList {
-public:
+  public:
     void add(std::string message) {
         messages_.push_back(std::move(message));
         ++error_count_;
@@ -17,7 +17,7 @@ public:
     std::int16_t error_count() const { return error_count_; }
     const std::vector<std::string>& messages() const { return messages_; }
 
-private:
+  private:
     std::vector<std::string> messages_;
     std::int16_t error_count_ = 0;
 };

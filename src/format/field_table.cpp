@@ -1,6 +1,5 @@
 #include "format/field_table.h"
 
-
 #include "format/field_rules.h"
 
 namespace pdrchk {
@@ -62,6 +61,8 @@ const FieldSpec& field_spec(std::int16_t field_number) {
     return kFieldTable.at(static_cast<std::size_t>(field_number - 1));
 }
 
-std::int16_t max_file_lines() { return kMaxFileLines; }
+std::int16_t max_file_lines() {
+    return kMaxFileLines;
+}
 
 }  // namespace pdrchk

@@ -34,7 +34,9 @@ inline std::int16_t max_chars(std::int16_t field_number) {
 inline std::int16_t max_lines(std::int16_t field_number) {
     return field_spec(field_number).max_lines;
 }
-inline FieldRule rule(std::int16_t field_number) { return field_spec(field_number).rule; }
+inline FieldRule rule(std::int16_t field_number) {
+    return field_spec(field_number).rule;
+}
 
 // Lines a description may have: every field's line limit and fifty more.
 std::int16_t max_file_lines();

@@ -45,8 +45,8 @@ void check_entry(RunState& state) {
         faulty = true;
     }
     if (!faulty) {
-        state.totals.value_total = add_wrapping(state.totals.value_total,
-                                                static_cast<std::int32_t>(entry.size()));
+        state.totals.value_total =
+            add_wrapping(state.totals.value_total, static_cast<std::int32_t>(entry.size()));
     }
 }
 

@@ -17,7 +17,9 @@ constexpr std::int16_t kMaxOneLineDescription = 40;
 constexpr std::int16_t kMaxBbsNameLength = 12;
 constexpr std::size_t kMaxBbsNameDotPosition = 8;  // counted from 1
 
-bool value_is_empty(const RunState& state) { return state.work.value_length == 0; }
+bool value_is_empty(const RunState& state) {
+    return state.work.value_length == 0;
+}
 
 // A value that is required and may stand on the title line or alone on the line below; a line
 // below that is not blank is taken into the field.
@@ -66,11 +68,17 @@ void program_name_rule(RunState& state) {
     name_with_continuation(state, msg::kProgramNameRequired);
 }
 
-void category_rule(RunState& state) { name_with_continuation(state, msg::kCategoryRequired); }
+void category_rule(RunState& state) {
+    name_with_continuation(state, msg::kCategoryRequired);
+}
 
-void version_rule(RunState& state) { required_value(state, msg::kVersionRequired); }
+void version_rule(RunState& state) {
+    required_value(state, msg::kVersionRequired);
+}
 
-void keywords_rule(RunState& state) { required_value(state, msg::kKeywordsRequired); }
+void keywords_rule(RunState& state) {
+    required_value(state, msg::kKeywordsRequired);
+}
 
 void optional_value_rule(RunState& state) {
     extract_value(state);

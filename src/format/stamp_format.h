@@ -14,7 +14,8 @@ namespace pdrchk {
 inline constexpr std::string_view kMargin = "     ";
 
 // The first stamp line's text; also the heading marker that identifies a stamp.
-inline constexpr std::string_view kStampHeading = ":PDR  Program  Description  Record  Verified # :";
+inline constexpr std::string_view kStampHeading =
+    ":PDR  Program  Description  Record  Verified # :";
 // Between the heading and the identifier on the first stamp line.
 inline constexpr std::string_view kStampGap = "   ";
 
@@ -25,9 +26,9 @@ inline constexpr std::string_view kStampCreditLine =
 
 // The third stamp line begins with this label.
 inline constexpr std::string_view kOwnerMarker = "PDR Stamp Owner:";
-inline constexpr std::string_view kOwnerText = "PDRCHK open release; keep these lines unchanged";
+inline constexpr std::string_view kOwnerText = "PDRCHK open release, keep these three lines unchanged";
 inline constexpr std::string_view kStampOwnerLine =
-    "PDR Stamp Owner: PDRCHK open release; keep these lines unchanged";
+    "PDR Stamp Owner: PDRCHK open release, keep these three lines unchanged";
 
 // The identifier: sums above kFoldBound are folded until they fit; kIdPadText fills the
 // identifier on the left. No description within the line limits comes near the bound.

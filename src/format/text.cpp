@@ -12,6 +12,8 @@ std::string upper_case(std::string_view text) {
     return upper;
 }
 
-std::string decimal(std::int64_t number) { return std::to_string(number); }
+std::string decimal(std::int64_t number) {
+    return std::to_string(number);
+}
 
 }  // namespace pdrchk

@@ -8,7 +8,9 @@
 
 namespace pdrchk {
 
-constexpr bool is_trimmed_character(char c) { return c == ' ' || c == '\0'; }
+constexpr bool is_trimmed_character(char c) {
+    return c == ' ' || c == '\0';
+}
 
 // Without leading spaces and NUL characters.
 constexpr std::string_view trim_leading(std::string_view text) {

@@ -20,11 +20,13 @@ namespace {
 // There is no DOS version here; report one that every version test admits.
 constexpr std::uint16_t kReportedVersion = 1000;
 
-IoStatus errno_status(int error_number) { return IoStatus::failure(std::strerror(error_number)); }
+IoStatus errno_status(int error_number) {
+    return IoStatus::failure(std::strerror(error_number));
+}
 
 // Owns a file descriptor.
 class ScopedFd {
-public:
+  public:
     explicit ScopedFd(int fd) : fd_(fd) {}
     ScopedFd(const ScopedFd&) = delete;
     ScopedFd& operator=(const ScopedFd&) = delete;
@@ -36,7 +38,7 @@ public:
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
 
-private:
+  private:
     int fd_;
 };
 
@@ -65,7 +67,7 @@ int open_regular(const std::string& path, int access, int& error_number) {
 }
 
 class PosixInputFile final : public InputFile {
-public:
+  public:
     explicit PosixInputFile(int fd) : fd_(fd) {}
 
     std::optional<std::size_t> read(std::span<char> buffer) override {
@@ -80,12 +82,12 @@ public:
         }
     }
 
-private:
+  private:
     ScopedFd fd_;
 };
 
 class PosixUpdateFile final : public UpdateFile {
-public:
+  public:
     explicit PosixUpdateFile(int fd) : fd_(fd) {}
 
     std::optional<std::uint64_t> size() override {
@@ -152,7 +154,7 @@ public:
         return IoStatus::success();
     }
 
-private:
+  private:
     ScopedFd fd_;
 };
 
@@ -227,7 +229,7 @@ std::string read_link(const char* link) {
 }
 
 class PosixSystem final : public System {
-public:
+  public:
     PosixSystem(int argc, char** argv) {
         argv0_ = argc > 0 ? argv[0] : nullptr;
         for (int i = 1; i < argc; ++i) {
@@ -308,7 +310,7 @@ public:
         ::close(tty);
     }
 
-private:
+  private:
     const char* argv0_ = nullptr;
     std::string tail_;
 };

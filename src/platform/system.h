@@ -18,14 +18,14 @@ namespace pdrchk {
 
 // Success, or a failure with the system's own reason text ("No space left on device").
 class IoStatus {
-public:
+  public:
     static IoStatus success() { return IoStatus(); }
     static IoStatus failure(std::string reason) { return IoStatus(std::move(reason)); }
 
     bool ok() const { return ok_; }
     const std::string& reason() const { return reason_; }
 
-private:
+  private:
     IoStatus() = default;
     explicit IoStatus(std::string reason) : ok_(false), reason_(std::move(reason)) {}
 
@@ -35,7 +35,7 @@ private:
 
 // A file opened for sequential reading.
 class InputFile {
-public:
+  public:
     InputFile() = default;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -48,7 +48,7 @@ public:
 
 // A file opened for reading and writing in place: never truncated or recreated on opening.
 class UpdateFile {
-public:
+  public:
     UpdateFile() = default;
     UpdateFile(const UpdateFile&) = delete;
     UpdateFile& operator=(const UpdateFile&) = delete;
@@ -73,7 +73,7 @@ struct OpenedUpdateFile {
 };
 
 class System {
-public:
+  public:
     System() = default;
     System(const System&) = delete;
     System& operator=(const System&) = delete;

@@ -14,7 +14,7 @@ class System;
 inline constexpr std::string_view kLineEnd = "\r\n";
 
 class Console {
-public:
+  public:
     explicit Console(System& system) : system_(system) {}
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -28,7 +28,7 @@ public:
     // Prints the ending's lines, sounds the bell when the run failed, then the banner.
     void finish(const Ending& ending);
 
-private:
+  private:
     System& system_;
     std::string pending_;
 };

@@ -14,11 +14,17 @@ struct Ending {
     std::vector<std::string> lines;
 };
 
-inline Ending fatal(std::initializer_list<std::string> lines) { return Ending{true, lines}; }
+inline Ending fatal(std::initializer_list<std::string> lines) {
+    return Ending{true, lines};
+}
 
-inline Ending fatal(std::vector<std::string> lines) { return Ending{true, std::move(lines)}; }
+inline Ending fatal(std::vector<std::string> lines) {
+    return Ending{true, std::move(lines)};
+}
 
-inline Ending success(std::initializer_list<std::string> lines) { return Ending{false, lines}; }
+inline Ending success(std::initializer_list<std::string> lines) {
+    return Ending{false, lines};
+}
 
 // A message text followed by a decimal number, as one line.
 std::string numbered(std::string_view text, long long number);

@@ -16,7 +16,7 @@ constexpr std::size_t kReadBlock = 16 * 1024;
 // Reads a file byte by byte through a block buffer, keeping the file offset and the last two
 // bytes taken, which tell whether the text ends with a line end.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(InputFile& file) : file_(file) {}
 
     // The next byte (0 to 255) without taking it, or kEndOfData; nothing when a read failed.
@@ -42,7 +42,7 @@ public:
         return offset_ > 0 && (last_ == kCr || (offset_ > 1 && previous_ == kCr && last_ == kLf));
     }
 
-private:
+  private:
     bool refill() {
         const std::optional<std::size_t> got = file_.read(buffer_);
         if (!got) {
@@ -94,9 +94,13 @@ LineRead read_line(ByteReader& reader, std::string& line) {
     }
 }
 
-bool has_margin(std::string_view line) { return line.starts_with(kMargin); }
+bool has_margin(std::string_view line) {
+    return line.starts_with(kMargin);
+}
 
-Ending not_found() { return fatal({std::string(msg::kNotFound)}); }
+Ending not_found() {
+    return fatal({std::string(msg::kNotFound)});
+}
 
 }  // namespace
 

@@ -22,7 +22,7 @@ struct TextExtent {
 };
 
 class LineStore {
-public:
+  public:
     // Lines numbered from 1; any number the file did not fill reads as the empty text.
     std::string_view line_at(std::int32_t line_number) const {
         if (line_number < 1 || line_number > line_count()) {
@@ -36,7 +36,7 @@ public:
     void append(std::string line) { lines_.push_back(std::move(line)); }
     void set_extent(TextExtent extent) { extent_ = extent; }
 
-private:
+  private:
     std::vector<std::string> lines_;
     TextExtent extent_;
 };

@@ -49,9 +49,11 @@ inline constexpr std::string_view kSpellingRequired = "Spelling Verification req
 
 // Blocks.
 inline constexpr std::string_view kHardwareRequired = "Hardware Requirements Required on line ";
-inline constexpr std::string_view kHardwareTooManyLines = "Hardware Requirements limited to 29 lines";
+inline constexpr std::string_view kHardwareTooManyLines =
+    "Hardware Requirements limited to 29 lines";
 inline constexpr std::string_view kSoftwareRequired = "Software Requirements required on line ";
-inline constexpr std::string_view kSoftwareTooManyLines = "Software Requirements limited to 29 lines";
+inline constexpr std::string_view kSoftwareTooManyLines =
+    "Software Requirements limited to 29 lines";
 inline constexpr std::string_view kTwoLineRequired = "2 Line Description required on line ";
 inline constexpr std::string_view kTwoLineTooLong =
     "2 Line Description exceeds 140 char limit on line ";

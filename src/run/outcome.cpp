@@ -9,7 +9,9 @@
 namespace pdrchk {
 namespace {
 
-Ending report_errors(const ErrorList& errors) { return fatal(errors.messages()); }
+Ending report_errors(const ErrorList& errors) {
+    return fatal(errors.messages());
+}
 
 Ending stamp_not_written(const std::string& description_path, const StampWrite& write) {
     std::string first = std::string(msg::kStampNotWritten) + description_path;
@@ -43,8 +45,8 @@ Ending decide_outcome(RunState& state, const OutcomeContext& context) {
     }
     // Both modes count the lines up to walk_end, so a line after the last field's empty line
     // cannot make a stamp that its own re-verification rejects.
-    const std::string id = make_verification_id(walk.walk_end, state.totals.value_total,
-                                                state.totals.line_total);
+    const std::string id =
+        make_verification_id(walk.walk_end, state.totals.value_total, state.totals.line_total);
     if (walk.verify_mode) {
         if (id != context.stored_id) {
             return fatal({std::string(msg::kVerificationFailed)});

@@ -50,7 +50,8 @@ std::optional<Ending> start_up(System& system, std::string& description_path) {
     if (upper_case(own_path).find(kProgramName) == std::string::npos) {
         return fatal({std::string(msg::kWrongName)});
     }
-    for (const std::string& dir : {std::string(), directory_of(own_path, system.path_separators())}) {
+    for (const std::string& dir :
+         {std::string(), directory_of(own_path, system.path_separators())}) {
         if (std::optional<std::string> found = locate_description(system, dir)) {
             description_path = std::move(*found);
             return std::nullopt;

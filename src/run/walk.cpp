@@ -16,9 +16,9 @@ bool looks_like_title(std::string_view line) {
 }
 
 enum class FieldClose {
-    at_empty_line,   // the cursor is on the empty line that closes the field
-    at_next_title,   // the closing empty line is missing; the cursor is on the next title
-    past_file_end,   // the file ended inside the field
+    at_empty_line,  // the cursor is on the empty line that closes the field
+    at_next_title,  // the closing empty line is missing; the cursor is on the next title
+    past_file_end,  // the file ended inside the field
 };
 
 // Passes over the rest of the field up to its closing empty line, counting every line it

@@ -31,8 +31,8 @@ std::optional<FoundStamp> find_stamp(const LineStore& lines) {
         !contains(lines.line_at(*n + 2), kOwnerMarker)) {
         return std::nullopt;
     }
-    return FoundStamp{*n, std::string(heading_line.substr(heading_line.size() -
-                                                          kVerificationIdLength))};
+    return FoundStamp{
+        *n, std::string(heading_line.substr(heading_line.size() - kVerificationIdLength))};
 }
 
 }  // namespace pdrchk

@@ -28,9 +28,11 @@ StampWrite failed(const IoStatus& status, bool file_unchanged) {
 // Is there anything but Ctrl-Z bytes from `from` to `size`?
 std::optional<bool> holds_data(UpdateFile& file, std::uint64_t from, std::uint64_t size,
                                IoStatus& status) {
-    std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBlock, size - from)));
+    std::vector<char> block(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBlock, size - from)));
     for (std::uint64_t at = from; at < size;) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - at));
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - at));
         status = file.read_at(at, std::span(block.data(), count));
         if (!status.ok()) {
             return std::nullopt;
@@ -118,9 +120,9 @@ StampWrite insert_before_tail(UpdateFile& file, std::uint64_t at, std::uint64_t 
 
 std::string stamp_block(std::string_view verification_id) {
     std::string block;
-    for (const std::string_view part : {kMargin, kStampHeading, kStampGap, verification_id,
-                                        kLineEnd, kMargin, kStampCreditLine, kLineEnd, kMargin,
-                                        kStampOwnerLine, kLineEnd}) {
+    for (const std::string_view part :
+         {kMargin, kStampHeading, kStampGap, verification_id, kLineEnd, kMargin, kStampCreditLine,
+          kLineEnd, kMargin, kStampOwnerLine, kLineEnd}) {
         block += part;
     }
     return block;

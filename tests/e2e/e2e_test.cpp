@@ -47,7 +47,7 @@ struct Launch {
     fs::path folder = {};
     std::optional<uid_t> as_user = {};  // run as this unprivileged user
     std::optional<rlim_t> file_size_limit = {};
-    bool reader_goes_away = false;       // standard output's reader closes at once
+    bool reader_goes_away = false;  // standard output's reader closes at once
 };
 
 Ran launch(const Launch& how) {
@@ -105,7 +105,7 @@ Ran launch(const Launch& how) {
 
 // A fresh folder, open to every user, with its own copy of the program.
 class Scratch : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "pdrchk-e2e-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -233,8 +233,8 @@ TEST_F(Scratch, ReadOnlyDescriptionIsLeftAsItWas) {
         GTEST_SKIP() << "running as root and no user 'nobody' to drop to";
     }
     write_file(description(), Description().bytes());
-    fs::permissions(description(), fs::perms::owner_read | fs::perms::group_read |
-                                       fs::perms::others_read);
+    fs::permissions(description(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     Launch how{program_, {}, work_};
     how.as_user = user;
     const Ran ran = launch(how);

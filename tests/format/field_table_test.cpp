@@ -9,7 +9,9 @@
 namespace pdrchk {
 namespace {
 
-TEST(FieldTable, CapacityIsTheLineLimitsPlusFifty) { EXPECT_EQ(max_file_lines(), 307); }
+TEST(FieldTable, CapacityIsTheLineLimitsPlusFifty) {
+    EXPECT_EQ(max_file_lines(), 307);
+}
 
 TEST(FieldTable, TitlesAreTheFormatsOwnInOrder) {
     EXPECT_EQ(title(1), ":PROGRAM NAME:");

@@ -19,9 +19,8 @@ TEST_P(FileListEntry, IsJudgedByItsNameAndDot) {
     const EntryRow& row = GetParam();
     const std::string line = "     " + std::string(row.entry);
     const RuleResult result = run_rule({18, {kTitle, line, ""}});
-    EXPECT_EQ(result.errors,
-              std::vector<std::string>(static_cast<std::size_t>(row.messages),
-                                       "Incorrect format of File List at line 2"));
+    EXPECT_EQ(result.errors, std::vector<std::string>(static_cast<std::size_t>(row.messages),
+                                                      "Incorrect format of File List at line 2"));
     EXPECT_EQ(result.cursor, 3);
     EXPECT_EQ(result.line_total, 41 + 1);
     const auto entry_length = static_cast<std::int16_t>(std::string(row.entry).size());
@@ -34,16 +33,16 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FileListEntry,
                                            EntryRow{"ABCDEFGHI.TX Nine before dot", 1},
                                            EntryRow{"ABCDEFGH.TXTX Name too long", 1},
                                            EntryRow{"ABCDEFGHIJ.TXT Both", 2},
-                                           EntryRow{"README", 1},
-                                           EntryRow{"XY   Readme.txt", 1},
+                                           EntryRow{"README", 1}, EntryRow{"XY   Readme.txt", 1},
                                            EntryRow{"   ", 1},
                                            EntryRow{"A.B trailing spaces   ", 0}));
 
 TEST(FileListRule, AddsEachGoodEntryToValueTotalAndOneLinePerEntry) {
-    const RuleResult result = run_rule({18,
-                                        {kTitle, "     " + std::string("A.EXE ") + std::string(14, 'a'),
-                                         "     " + std::string("B.EXE ") + std::string(25, 'b'),
-                                         "     " + std::string("C.EXE ") + std::string(39, 'c'), ""}});
+    const RuleResult result =
+        run_rule({18,
+                  {kTitle, "     " + std::string("A.EXE ") + std::string(14, 'a'),
+                   "     " + std::string("B.EXE ") + std::string(25, 'b'),
+                   "     " + std::string("C.EXE ") + std::string(39, 'c'), ""}});
     EXPECT_TRUE(result.errors.empty());
     EXPECT_EQ(result.value_total, 20 + 31 + 45);
     EXPECT_EQ(result.line_total, 41 + 3);
@@ -68,7 +67,7 @@ TEST(FileListRule, TextAfterTheTitleStopsTheRule) {
 TEST(FileListRule, FaultyEntriesStillCountAsEntries) {
     const RuleResult result = run_rule({18, {kTitle, "     BAD", "     WORSE", ""}});
     EXPECT_EQ(result.errors, (std::vector<std::string>{"Incorrect format of File List at line 2",
-                                                        "Incorrect format of File List at line 3"}));
+                                                       "Incorrect format of File List at line 3"}));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST(StampFormat, TextsAndConstantsArePinned) {
     EXPECT_EQ(kCreditMarker, " by the PDRCHK developers");
     EXPECT_EQ(kStampCreditLine, "The PDR Verifier 1.0B by the PDRCHK developers, free to copy");
     EXPECT_EQ(kOwnerMarker, "PDR Stamp Owner:");
-    EXPECT_EQ(kStampOwnerLine, "PDR Stamp Owner: PDRCHK open release; keep these lines unchanged");
+    EXPECT_EQ(kStampOwnerLine, "PDR Stamp Owner: PDRCHK open release, keep these three lines unchanged");
     EXPECT_EQ(kFoldBound, 16777215);
     EXPECT_EQ(kFoldDivisor, 251);
     EXPECT_EQ(kFoldAddend, 65536);
@@ -25,7 +25,7 @@ TEST(StampFormat, StampBlockBytes) {
     EXPECT_EQ(stamp_block("PDRV0DD6"),
               "     :PDR  Program  Description  Record  Verified # :   PDRV0DD6\r\n"
               "     The PDR Verifier 1.0B by the PDRCHK developers, free to copy\r\n"
-              "     PDR Stamp Owner: PDRCHK open release; keep these lines unchanged\r\n");
+              "     PDR Stamp Owner: PDRCHK open release, keep these three lines unchanged\r\n");
 }
 
 }  // namespace

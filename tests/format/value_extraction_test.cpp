@@ -52,8 +52,10 @@ TEST(ExtractValue, NulIsTrimmedLikeASpace) {
     const Extracted nul = extract(std::string_view("\0    :VERSION: 1.0\0 \0", 22), ":VERSION:");
     EXPECT_TRUE(nul.space_after_title);
     EXPECT_EQ(nul.value_text, "1.0");
-    const Extracted nul_after_title =
-        extract(std::string_view("     :VERSION:\0" "1.0", 18), ":VERSION:");
+    const Extracted nul_after_title = extract(std::string_view("     :VERSION:\0"
+                                                               "1.0",
+                                                               18),
+                                              ":VERSION:");
     EXPECT_FALSE(nul_after_title.space_after_title);
     EXPECT_EQ(nul_after_title.value_text, "1.0");
 }

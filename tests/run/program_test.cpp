@@ -44,8 +44,9 @@ TEST(PassingRun, BesideTheExecutableShowsTheWholePath) {
     FakeSystem system;
     system.files["C:\\TOOLS\\README.PDR"] = Description().bytes();
     run_program(system);
-    EXPECT_EQ(system.out, screen(kLoopEnds + Lines{"PDRCHK successfuly verified C:\\TOOLS\\README.PDR",
-                                                   "Verification ID is : " + kValidId}));
+    EXPECT_EQ(system.out,
+              screen(kLoopEnds + Lines{"PDRCHK successfuly verified C:\\TOOLS\\README.PDR",
+                                       "Verification ID is : " + kValidId}));
 }
 
 TEST(PassingRun, StampedFileIsRefusedThenReverified) {
@@ -100,8 +101,12 @@ TEST(FailingRun, PrintsEveryFindingInOrder) {
 TEST(FailingRun, EmptyFileReportsEveryFieldInFull) {
     Session session("");
     Lines findings;
-    auto title_at = [&](int line) { findings.push_back("Invalid Field Title on Line " + std::to_string(line)); };
-    auto add = [&](const std::string& text, int line) { findings.push_back(text + std::to_string(line)); };
+    auto title_at = [&](int line) {
+        findings.push_back("Invalid Field Title on Line " + std::to_string(line));
+    };
+    auto add = [&](const std::string& text, int line) {
+        findings.push_back(text + std::to_string(line));
+    };
     title_at(1), add("Program Name Required on Line ", 1);
     title_at(2), add("Version Number required on line ", 2);
     title_at(3);
@@ -139,9 +144,10 @@ TEST(FailingRun, FatalFindingDropsWhatWasCollected) {
     Lines lines = Description().set(2, {":VERSION:"}).lines();
     lines.pop_back();
     Session session(crlf_lines(lines));
-    EXPECT_EQ(session.run(), screen({"PDRCHK detected invalid README.PDR format",
-                                     "Please order your copy of READPDR.FMT to get a corrected layout",
-                                     "Error occurred at line 67"}));
+    EXPECT_EQ(session.run(),
+              screen({"PDRCHK detected invalid README.PDR format",
+                      "Please order your copy of READPDR.FMT to get a corrected layout",
+                      "Error occurred at line 67"}));
 }
 
 TEST(FailingRun, InvalidOptionPrintsOnlyItsMessage) {
@@ -179,7 +185,8 @@ TEST(TrailingLines, MarkerBeforeTheLastLineMeansPreviouslyVerified) {
 }
 
 TEST(TrailingLines, MarkersInsideFieldsAreNotSearched) {
-    Session session(Description().set(31, {":SPECIAL AUTHOR COMMENTS: by the PDRCHK developers"}).bytes());
+    Session session(
+        Description().set(31, {":SPECIAL AUTHOR COMMENTS: by the PDRCHK developers"}).bytes());
     EXPECT_NE(session.run().find("successfuly verified"), std::string::npos);
 }
 

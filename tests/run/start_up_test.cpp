@@ -33,8 +33,8 @@ TEST(StartUp, RefusesSystemsBeforeVersionTwo) {
 TEST(StartUp, OwnNameMustContainPdrchkExeInAnyCase) {
     FakeSystem system;
     system.files["README.PDR"] = "";
-    for (const char* accepted : {"C:\\TOOLS\\pdrchk.exe", "C:\\TOOLS\\MYPDRCHK.EXE",
-                                 "C:\\PDRCHK.EXE\\OTHER.COM"}) {
+    for (const char* accepted :
+         {"C:\\TOOLS\\pdrchk.exe", "C:\\TOOLS\\MYPDRCHK.EXE", "C:\\PDRCHK.EXE\\OTHER.COM"}) {
         system.reported_own_path = accepted;
         EXPECT_FALSE(start(system).ending.has_value()) << accepted;
     }

@@ -86,10 +86,11 @@ TEST(Walk, TitleIndentedFurtherPasses) {
 }
 
 TEST(Walk, WrongTitlesAreReportedAndTheRuleStillRuns) {
-    const Walked walked = walk(Description().set(2, {":version: 1.0"}).set(9, {":CATEGORIES:"}).lines());
-    EXPECT_EQ(walked.errors, (Lines{"Invalid Field Title on Line 3",
-                                    "Invalid Field Title on Line 17",
-                                    "Space required after title in line 17"}));
+    const Walked walked =
+        walk(Description().set(2, {":version: 1.0"}).set(9, {":CATEGORIES:"}).lines());
+    EXPECT_EQ(walked.errors,
+              (Lines{"Invalid Field Title on Line 3", "Invalid Field Title on Line 17",
+                     "Space required after title in line 17"}));
 }
 
 TEST(Walk, TwoEmptyLinesMakeTheSecondATitleLine) {

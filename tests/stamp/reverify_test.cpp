@@ -17,7 +17,7 @@ using Lines = std::vector<std::string>;
 const std::string kValidId = "PDRV053C";
 const std::string kHeading = "     :PDR  Program  Description  Record  Verified # :   ";
 const std::string kCredit = "     The PDR Verifier 1.0B by the PDRCHK developers, free to copy";
-const std::string kOwner = "     PDR Stamp Owner: PDRCHK open release; keep these lines unchanged";
+const std::string kOwner = "     PDR Stamp Owner: PDRCHK open release, keep these three lines unchanged";
 const std::string kFailed = "PDRCHK verification of README.PDR failed";
 
 LineStore store_of(const Lines& lines) {
@@ -29,8 +29,8 @@ LineStore store_of(const Lines& lines) {
 }
 
 TEST(FindStamp, LastStampWinsAndItsIdIsTakenAsStored) {
-    const LineStore store = store_of({kHeading + "AAAAAAAA", kCredit, kOwner, "",
-                                      kHeading + "BBBB bbb", kCredit, kOwner});
+    const LineStore store = store_of(
+        {kHeading + "AAAAAAAA", kCredit, kOwner, "", kHeading + "BBBB bbb", kCredit, kOwner});
     const std::optional<FoundStamp> stamp = find_stamp(store);
     ASSERT_TRUE(stamp.has_value());
     EXPECT_EQ(stamp->stamp_line_number, 5);
@@ -48,8 +48,8 @@ TEST(FindStamp, BothFollowingLinesMustHoldTheirMarkers) {
     EXPECT_FALSE(find_stamp(store_of({kHeading + "12345678", kCredit})));
     EXPECT_FALSE(find_stamp(store_of({kCredit, kOwner, kHeading + "12345678"})));
     // The markers may stand anywhere in their lines.
-    EXPECT_TRUE(find_stamp(store_of({kHeading + "12345678", "      by the PDRCHK developers!",
-                                     "     ?PDR Stamp Owner:"})));
+    EXPECT_TRUE(find_stamp(store_of(
+        {kHeading + "12345678", "      by the PDRCHK developers!", "     ?PDR Stamp Owner:"})));
 }
 
 // A stamped description, changed by `edit` on its lines.
@@ -79,7 +79,8 @@ TEST(Reverify, ChangedStampFailsBeforeTheWalk) {
 }
 
 TEST(Reverify, ChangedIdentifierFailsAfterTheWalk) {
-    Session lower(stamped_then([](Lines& lines) { lines[lines.size() - 3] = kHeading + "pdrv053c"; }));
+    Session lower(
+        stamped_then([](Lines& lines) { lines[lines.size() - 3] = kHeading + "pdrv053c"; }));
     EXPECT_EQ(lower.run("V"), screen(kLoopEnds + Lines{kFailed}));
     Session spaced(stamped_then([](Lines& lines) { lines[lines.size() - 3] += "  "; }));
     EXPECT_EQ(spaced.run("V"), screen(kLoopEnds + Lines{kFailed}));
@@ -87,7 +88,8 @@ TEST(Reverify, ChangedIdentifierFailsAfterTheWalk) {
 
 TEST(Reverify, SameLengthsKeepTheIdentifier) {
     // TESTPROG becomes PROGTEST: no counted length changes.
-    Session session(stamped_then([](Lines& lines) { lines[0] = margined(":PROGRAM NAME: PROGTEST"); }));
+    Session session(
+        stamped_then([](Lines& lines) { lines[0] = margined(":PROGRAM NAME: PROGTEST"); }));
     EXPECT_EQ(session.run("V"), screen(kLoopEnds + verified(kValidId)));
 }
 

@@ -15,7 +15,9 @@ using Lines = std::vector<std::string>;
 const std::string kValidId = "PDRV053C";
 const std::string kStamp = stamp_block(kValidId);
 
-std::string ctrl_z(std::size_t count) { return std::string(count, '\x1a'); }
+std::string ctrl_z(std::size_t count) {
+    return std::string(count, '\x1a');
+}
 
 TEST(StampPlace, OneTrailingCtrlZIsOverwritten) {
     const std::string text = Description().bytes();
@@ -92,8 +94,9 @@ TEST(StampCapacity, FileThatTheStampWouldOverfillIsNotStamped) {
     for (const int count : {305, 307}) {
         const std::string original = passing_file_of(count);
         Session session(original);
-        EXPECT_EQ(session.run(), screen(kLoopEnds + Lines{"PDRCHK Found README.PDR Too long at line 308",
-                                                          "A README.PDR file must not exceed 300 lines"}));
+        EXPECT_EQ(session.run(),
+                  screen(kLoopEnds + Lines{"PDRCHK Found README.PDR Too long at line 308",
+                                           "A README.PDR file must not exceed 300 lines"}));
         EXPECT_EQ(session.file(), original);
         EXPECT_EQ(session.system.update_opens, 0);
     }

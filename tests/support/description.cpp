@@ -7,44 +7,46 @@ namespace {
 
 // A value that each field's rule accepts, by field number.
 constexpr std::array<std::string_view, 33> kValidValues{
-    "TESTPROG",  // 1
-    "1.0",  // 2
-    "Free",  // 3
-    "S",  // 4
-    "None",  // 5
-    "Everything",  // 6
-    "1",  // 7
-    "1",  // 8
-    "Utilities",  // 9
-    "Any PC",  // 10
-    "DOS 3.3",  // 11
+    "TESTPROG",        // 1
+    "1.0",             // 2
+    "Free",            // 3
+    "S",               // 4
+    "None",            // 5
+    "Everything",      // 6
+    "1",               // 7
+    "1",               // 8
+    "Utilities",       // 9
+    "Any PC",          // 10
+    "DOS 3.3",         // 11
     "A test program",  // 12
-    "Two lines",  // 13
-    "Long text",  // 14
-    "Copy it",  // 15
-    "Run it",  // 16
-    "test",  // 17
-    "",  // 18
-    "A. Writer",  // 19
-    "",  // 20
-    "1 Main St",  // 21
-    "",  // 22
-    "",  // 23
-    "",  // 24
-    "",  // 25
-    "",  // 26
-    "TEST.ZIP",  // 27
-    "1994-01-01",  // 28
-    "Free to use",  // 29
-    "",  // 30
-    "",  // 31
-    "",  // 32
-    "Yes",  // 33
+    "Two lines",       // 13
+    "Long text",       // 14
+    "Copy it",         // 15
+    "Run it",          // 16
+    "test",            // 17
+    "",                // 18
+    "A. Writer",       // 19
+    "",                // 20
+    "1 Main St",       // 21
+    "",                // 22
+    "",                // 23
+    "",                // 24
+    "",                // 25
+    "",                // 26
+    "TEST.ZIP",        // 27
+    "1994-01-01",      // 28
+    "Free to use",     // 29
+    "",                // 30
+    "",                // 31
+    "",                // 32
+    "Yes",             // 33
 };
 
 }  // namespace
 
-std::string margined(std::string_view text) { return "     " + std::string(text); }
+std::string margined(std::string_view text) {
+    return "     " + std::string(text);
+}
 
 Description::Description() {
     for (int field = 1; field <= kFieldCount; ++field) {
@@ -87,7 +89,9 @@ std::vector<std::string> Description::lines() const {
     return all;
 }
 
-std::string Description::bytes() const { return crlf_lines(lines()); }
+std::string Description::bytes() const {
+    return crlf_lines(lines());
+}
 
 int Description::title_line(int field_number) const {
     int line = 1;

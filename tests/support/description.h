@@ -14,7 +14,7 @@ namespace pdrchk::testing {
 std::string margined(std::string_view text);
 
 class Description {
-public:
+  public:
     // Every field on one line with a value that passes; AUTHOR COMPANY NAME empty.
     Description();
 
@@ -32,7 +32,7 @@ public:
     // The number of the first line of field `field_number`.
     int title_line(int field_number) const;
 
-private:
+  private:
     std::array<std::vector<std::string>, 33> fields_;
     std::vector<std::string> trailing_;
 };

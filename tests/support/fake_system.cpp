@@ -7,7 +7,7 @@ namespace pdrchk::testing {
 namespace {
 
 class FakeInputFile final : public InputFile {
-public:
+  public:
     FakeInputFile(std::string bytes, bool fail) : bytes_(std::move(bytes)), fail_(fail) {}
 
     std::optional<std::size_t> read(std::span<char> buffer) override {
@@ -21,14 +21,14 @@ public:
         return count;
     }
 
-private:
+  private:
     std::string bytes_;
     bool fail_;
     std::size_t at_ = 0;
 };
 
 class FakeUpdateFile final : public UpdateFile {
-public:
+  public:
     FakeUpdateFile(FakeSystem& system, std::string& bytes) : system_(system), bytes_(bytes) {}
 
     std::optional<std::uint64_t> size() override { return bytes_.size(); }
@@ -65,7 +65,7 @@ public:
         return IoStatus::success();
     }
 
-private:
+  private:
     FakeSystem& system_;
     std::string& bytes_;
 };

@@ -14,7 +14,7 @@
 namespace pdrchk::testing {
 
 class FakeSystem final : public System {
-public:
+  public:
     // Paths use "\" as on DOS unless a test chooses otherwise; the current folder is "".
     std::uint16_t version = 622;
     std::string reported_own_path = "C:\\TOOLS\\PDRCHK.EXE";
@@ -22,10 +22,10 @@ public:
     std::string tail;
 
     std::map<std::string, std::string> files;
-    std::set<std::string> directories;      // paths that exist but are not regular files
-    std::set<std::string> unreadable;       // exist, but cannot be opened
-    std::set<std::string> failing_reads;    // open, but every read fails
-    std::set<std::string> read_only;        // cannot be opened for writing
+    std::set<std::string> directories;    // paths that exist but are not regular files
+    std::set<std::string> unreadable;     // exist, but cannot be opened
+    std::set<std::string> failing_reads;  // open, but every read fails
+    std::set<std::string> read_only;      // cannot be opened for writing
     // Bytes that writes may still put into files before a write fails part way; unlimited
     // when empty. Writes after the failure succeed again (the undo needs them).
     std::optional<std::size_t> write_budget;

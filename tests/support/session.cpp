@@ -17,7 +17,9 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
-Session::Session(std::string bytes) { system.files["README.PDR"] = std::move(bytes); }
+Session::Session(std::string bytes) {
+    system.files["README.PDR"] = std::move(bytes);
+}
 
 std::string Session::run(const std::string& tail) {
     system.out.clear();

@@ -21,7 +21,7 @@ inline const std::vector<std::string> kLoopEnds{"", "LOOP ENDS"};
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b);
 
 class Session {
-public:
+  public:
     // README.PDR in the current folder holds `bytes`.
     explicit Session(std::string bytes = {});
 
