@@ -26,7 +26,8 @@ inline constexpr std::string_view kStampCreditLine =
 
 // The third stamp line begins with this label.
 inline constexpr std::string_view kOwnerMarker = "PDR Stamp Owner:";
-inline constexpr std::string_view kOwnerText = "PDRCHK open release, keep these three lines unchanged";
+inline constexpr std::string_view kOwnerText =
+    "PDRCHK open release, keep these three lines unchanged";
 inline constexpr std::string_view kStampOwnerLine =
     "PDR Stamp Owner: PDRCHK open release, keep these three lines unchanged";
 

@@ -14,7 +14,8 @@ TEST(StampFormat, TextsAndConstantsArePinned) {
     EXPECT_EQ(kCreditMarker, " by the PDRCHK developers");
     EXPECT_EQ(kStampCreditLine, "The PDR Verifier 1.0B by the PDRCHK developers, free to copy");
     EXPECT_EQ(kOwnerMarker, "PDR Stamp Owner:");
-    EXPECT_EQ(kStampOwnerLine, "PDR Stamp Owner: PDRCHK open release, keep these three lines unchanged");
+    EXPECT_EQ(kStampOwnerLine,
+              "PDR Stamp Owner: PDRCHK open release, keep these three lines unchanged");
     EXPECT_EQ(kFoldBound, 16777215);
     EXPECT_EQ(kFoldDivisor, 251);
     EXPECT_EQ(kFoldAddend, 65536);

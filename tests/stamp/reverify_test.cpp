@@ -17,7 +17,8 @@ using Lines = std::vector<std::string>;
 const std::string kValidId = "PDRV053C";
 const std::string kHeading = "     :PDR  Program  Description  Record  Verified # :   ";
 const std::string kCredit = "     The PDR Verifier 1.0B by the PDRCHK developers, free to copy";
-const std::string kOwner = "     PDR Stamp Owner: PDRCHK open release, keep these three lines unchanged";
+const std::string kOwner =
+    "     PDR Stamp Owner: PDRCHK open release, keep these three lines unchanged";
 const std::string kFailed = "PDRCHK verification of README.PDR failed";
 
 LineStore store_of(const Lines& lines) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run/console.h"
 #include "support/description.h"
 #include "support/session.h"
 
@@ -17,6 +18,33 @@ const std::string kStamp = stamp_block(kValidId);
 
 std::string ctrl_z(std::size_t count) {
     return std::string(count, '\x1a');
+}
+
+// The scan that looks for an earlier stamp behind the fields, run on `lines` from walk_end.
+std::pair<bool, std::int16_t> scan(const Lines& lines, std::int16_t walk_end) {
+    LineStore store;
+    for (const std::string& line : lines) {
+        store.append(line);
+    }
+    FakeSystem system;
+    Console console(system);
+    RunState state(store, console);
+    state.walk.walk_end = walk_end;
+    state.walk.cursor = walk_end;
+    const bool found = scan_for_prior_stamp(state);
+    return {found, state.walk.cursor};
+}
+
+TEST(PriorStampScan, SearchesFromWalkEndToTheNextToLastLine) {
+    const std::string credit = "     x by the PDRCHK developers";
+    EXPECT_EQ(scan({"     a", ""}, 2), std::make_pair(false, std::int16_t{2}));
+    EXPECT_EQ(scan({"     a", "", "     b"}, 2), std::make_pair(false, std::int16_t{3}));
+    EXPECT_EQ(scan({"     a", "", "", "", "     b"}, 2), std::make_pair(false, std::int16_t{5}));
+    EXPECT_TRUE(scan({"     a", "", credit, "     b"}, 2).first);
+    EXPECT_TRUE(scan({"     a", "     PDR Stamp Owner:", "     b"}, 2).first);
+    // The last line is never searched, nor any line before walk_end.
+    EXPECT_FALSE(scan({"     a", "", credit}, 2).first);
+    EXPECT_FALSE(scan({credit, "", "     b"}, 2).first);
 }
 
 TEST(StampPlace, OneTrailingCtrlZIsOverwritten) {
