@@ -249,6 +249,8 @@ class PosixSystem final : public System {
 
     std::string_view path_separators() const override { return "/"; }
 
+    bool file_names_ignore_case() const override { return false; }
+
     std::string command_tail() override { return tail_; }
 
     bool is_regular_file(const std::string& path) override {

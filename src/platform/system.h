@@ -86,6 +86,8 @@ class System {
     virtual std::string own_path() = 0;
     // The characters that separate folders in a path on this system.
     virtual std::string_view path_separators() const = 0;
+    // True where the file system ignores the case of names, as on DOS and Windows.
+    virtual bool file_names_ignore_case() const = 0;
     // Everything the user typed after the program's name.
     virtual std::string command_tail() = 0;
     // True when `path` names a regular file (links followed); hidden, system and read-only

@@ -47,11 +47,15 @@ std::optional<Ending> start_up(System& system, std::string& description_path) {
         return fatal({std::string(msg::kOldSystem)});
     }
     const std::string own_path = system.own_path();
-    if (upper_case(own_path).find(kProgramName) == std::string::npos) {
+    const std::string upper_own_path = upper_case(own_path);
+    if (upper_own_path.find(kProgramName) == std::string::npos) {
         return fatal({std::string(msg::kWrongName)});
     }
-    for (const std::string& dir :
-         {std::string(), directory_of(own_path, system.path_separators())}) {
+    // Where names keep their case, the upper-cased path may name no folder at all: the folder
+    // is then taken from the path as the system reported it.
+    const std::string own_dir = directory_of(
+        system.file_names_ignore_case() ? upper_own_path : own_path, system.path_separators());
+    for (const std::string& dir : {std::string(), own_dir}) {
         if (std::optional<std::string> found = locate_description(system, dir)) {
             description_path = std::move(*found);
             return std::nullopt;

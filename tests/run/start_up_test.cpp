@@ -60,6 +60,14 @@ TEST(StartUp, FallsBackToTheFolderOfTheExecutableCaseKept) {
     EXPECT_EQ(start(system).description_path, "C:\\Tools\\README.PDR");
 }
 
+TEST(StartUp, WhereCaseIsIgnoredTheFolderIsUpperCased) {
+    FakeSystem system;
+    system.ignore_case = true;
+    system.reported_own_path = "c:\\tools\\pdrchk.exe";
+    system.files["C:\\TOOLS\\README.PDR"] = "there";
+    EXPECT_EQ(start(system).description_path, "C:\\TOOLS\\README.PDR");
+}
+
 TEST(StartUp, LongOwnPathIsKeptWhole) {
     FakeSystem system;
     system.separators = "/";

@@ -45,7 +45,8 @@ constexpr std::array<std::string_view, 33> kValidValues{
 }  // namespace
 
 std::string margined(std::string_view text) {
-    return "     " + std::string(text);
+    std::string line(5, ' ');
+    return line.append(text);
 }
 
 Description::Description() {
@@ -53,7 +54,7 @@ Description::Description() {
         const std::string_view value = kValidValues[static_cast<std::size_t>(field - 1)];
         std::string line = margined(title(static_cast<std::int16_t>(field)));
         if (!value.empty()) {
-            line += " " + std::string(value);
+            line.append(" ").append(value);
         }
         fields_[static_cast<std::size_t>(field - 1)] = {line};
     }

@@ -19,6 +19,7 @@ class FakeSystem final : public System {
     std::uint16_t version = 622;
     std::string reported_own_path = "C:\\TOOLS\\PDRCHK.EXE";
     std::string separators = "\\";
+    bool ignore_case = false;
     std::string tail;
 
     std::map<std::string, std::string> files;
@@ -38,6 +39,7 @@ class FakeSystem final : public System {
     std::uint16_t os_version() override { return version; }
     std::string own_path() override { return reported_own_path; }
     std::string_view path_separators() const override { return separators; }
+    bool file_names_ignore_case() const override { return ignore_case; }
     std::string command_tail() override { return tail; }
     bool is_regular_file(const std::string& path) override { return files.count(path) != 0; }
     std::vector<std::string> directory_entries(const std::string& dir) override;
