@@ -22,6 +22,8 @@ check() { # check NAME CONDITION...
     if "$@"; then pass; else fail "$name"; fi
 }
 
+lacks() { ! grep -q "$1" "$2"; }
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -129,6 +131,39 @@ check "refuses another file name" \
 run_windows "$scratch/here" "/V" "V"
 check "refuses /V V" \
     cmp -s "$scratch/here.out" <(crlf 'PDRCHK detected an invalid command line option' "$banner")
+
+mkdir -p "$scratch/hidden"
+cp "$example" "$scratch/hidden/README.PDR"
+(cd "$scratch/hidden" && "$wine" cmd /c attrib +h +s README.PDR > /dev/null 2>&1)
+run_windows "$scratch/hidden"
+check "a hidden system file counts" \
+    grep -q $'^PDRCHK successfuly verified README.PDR\r$' "$scratch/hidden.out"
+
+# Root writes through any file mode: the read-only case runs as an unprivileged user, with a
+# Wine prefix of its own.
+if [ "$(id -u)" -ne 0 ] || { command -v setpriv > /dev/null && id nobody > /dev/null 2>&1; }; then
+    locked=$scratch/locked
+    mkdir -p "$locked/prefix"
+    cp "$scratch/win/pdrchk.exe" "$example" "$locked/"
+    cp "$example" "$locked/README.PDR"
+    chmod a+rx "$scratch"
+    chmod -R a+rwX "$locked"
+    chmod 444 "$locked/README.PDR"
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+        chown nobody "$locked/prefix"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    (cd "$locked" && timeout 120 "${as_user[@]}" env HOME="$locked" WINEPREFIX="$locked/prefix" \
+        "$wine" ./pdrchk.exe > "$locked.out" 2> "$locked.err")
+    [ -s "$locked.out" ] || cat "$locked.err"
+    check "a read-only file is reported" grep -q \
+        $'^PDRCHK could not write the stamp into README.PDR, the file is unchanged\r$' "$locked.out"
+    check "a read-only file is left as it was" cmp -s "$locked/README.PDR" "$example"
+    check "no success line after a failed stamp" lacks 'successfuly' "$locked.out"
+else
+    echo "running as root without setpriv or user nobody: read-only case skipped"
+fi
 
 echo "windows_e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
