@@ -11,7 +11,7 @@ namespace pdrchk {
 namespace {
 
 constexpr int kEndOfData = -1;
-constexpr std::size_t kReadBlock = 16 * 1024;
+constexpr std::size_t kReadBlock = 4 * 1024;
 
 // Reads a file byte by byte through a block buffer, keeping the file offset and the last two
 // bytes taken, which tell whether the text ends with a line end.

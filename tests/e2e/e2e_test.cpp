@@ -257,5 +257,82 @@ TEST_F(Scratch, WriteStoppedByTheFileSizeLimitIsUndone) {
     }
 }
 
+// Hostile files: each run ends, with a defined message and the banner, and writes nothing.
+class Hostile : public Scratch {
+  protected:
+    // Runs the program on the file as it stands and checks that it was left alone.
+    void expect_refused(const Lines& message) {
+        const std::uintmax_t size = fs::file_size(description());
+        const auto modified = fs::last_write_time(description());
+        const Ran ran = run();
+        EXPECT_EQ(ran.exit_status, 0);
+        EXPECT_EQ(ran.out, screen(message));
+        EXPECT_EQ(fs::file_size(description()), size);
+        EXPECT_EQ(fs::last_write_time(description()), modified);
+    }
+};
+
+const Lines kLongLine{"Line exceeds 75 characters at line 1"};
+
+TEST_F(Hostile, GigabyteWithoutAnyCr) {
+    { std::ofstream(description(), std::ios::binary) << "     "; }
+    fs::resize_file(description(), std::uintmax_t{1} << 30U);  // sparse: the rest reads as NULs
+    expect_refused(kLongLine);
+}
+
+TEST_F(Hostile, TenMillionShortLines) {
+    std::string block;
+    for (int i = 0; i < 100'000; ++i) {
+        block += "     a\r\n";
+    }
+    {
+        std::ofstream out(description(), std::ios::binary);
+        for (int i = 0; i < 100; ++i) {
+            out << block;
+        }
+    }
+    expect_refused({"PDRCHK Found README.PDR Too long at line 308",
+                    "A README.PDR file must not exceed 300 lines"});
+}
+
+TEST_F(Hostile, NulBytes) {
+    write_file(description(), std::string(1 << 20, '\0'));
+    expect_refused(kLongLine);
+}
+
+TEST_F(Hostile, RandomBytesEndAsTheInMemoryRunDoes) {
+    std::uint32_t state = 12345;
+    for (int round = 0; round < 8; ++round) {
+        std::string bytes(4096, '\0');
+        for (char& c : bytes) {
+            state = state * 1664525U + 1013904223U;
+            c = static_cast<char>(state >> 24U);
+        }
+        if (round % 2 == 1) {
+            bytes.replace(0, 5, "     ");  // past the margin test, to the length test
+        }
+        write_file(description(), bytes);
+        Session in_memory(bytes);
+        const std::string expected = in_memory.run();
+        const Ran ran = run();
+        EXPECT_EQ(ran.out, expected) << "round " << round;
+        EXPECT_EQ(read_file(description()), bytes);
+    }
+}
+
+TEST_F(Hostile, UnreadableFileIsNotFound) {
+    const std::optional<uid_t> user = unprivileged_user();
+    if (!user) {
+        GTEST_SKIP() << "running as root and no user 'nobody' to drop to";
+    }
+    write_file(description(), Description().bytes());
+    fs::permissions(description(), fs::perms::none);
+    Launch how{program_, {}, work_};
+    how.as_user = user;
+    const Ran ran = launch(how);
+    EXPECT_EQ(ran.exit_status, 0);
+    EXPECT_EQ(ran.out, screen({"PDRCHK did NOT find the README.PDR file"}));
+}
+
 }  // namespace
 }  // namespace pdrchk::testing
