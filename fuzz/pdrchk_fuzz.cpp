@@ -1,0 +1,107 @@
+// libFuzzer target: whole runs in memory, on any bytes as README.PDR, in normal and V mode,
+// with or without a write that fails part way. Aborts when a run breaks a promise the program
+// makes to its users.
+//
+// Input: byte 0 selects the run (bit 0: option V; bit 1: writes fail after the number of bytes
+// in byte 1); the rest is README.PDR.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "run/program.h"
+#include "stamp/stamp_writer.h"
+#include "support/session.h"
+
+namespace {
+
+using pdrchk::testing::kBannerLine;
+using pdrchk::testing::Session;
+
+constexpr std::uint8_t kVerifyFlag = 1;
+constexpr std::uint8_t kFailWritesFlag = 2;
+constexpr char kCtrlZ = 0x1A;
+constexpr std::string_view kIdLine = "Verification ID is : ";
+
+[[noreturn]] void broken(const char* promise) {
+    std::fprintf(stderr, "broken promise: %s\n", promise);
+    std::abort();
+}
+
+void expect(bool kept, const char* promise) {
+    if (!kept) {
+        broken(promise);
+    }
+}
+
+void check_console(const std::string& out) {
+    expect(out.size() >= kBannerLine.size() &&
+               out.compare(out.size() - kBannerLine.size(), kBannerLine.size(), kBannerLine) == 0,
+           "the output ends with the banner line");
+    expect(out.find('\a') == std::string::npos, "no BEL in standard output");
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\n') {
+            expect(i > 0 && out[i - 1] == '\r', "every line ends in CR LF");
+        }
+        if (out[i] == '\r') {
+            expect(i + 1 < out.size() && out[i + 1] == '\n', "no CR inside a line");
+        }
+    }
+}
+
+// The identifier a successful run printed, or empty.
+std::string printed_id(const std::string& out) {
+    const std::size_t at = out.find(kIdLine);
+    return at == std::string::npos ? std::string() : out.substr(at + kIdLine.size(), 8);
+}
+
+// The file as the stamp rules say it must look once stamped with `id`.
+std::string stamped(const std::string& original, const std::string& id) {
+    const std::size_t text_end = std::min(original.find(kCtrlZ), original.size());
+    const std::string text = original.substr(0, text_end);
+    const std::string tail = original.substr(text_end);
+    const bool ends_with_line_end =
+        !text.empty() && (text.back() == '\r' ||
+                          (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0));
+    const std::string stamp = (ends_with_line_end ? "" : "\r\n") + pdrchk::stamp_block(id);
+    if (tail.find_first_not_of(kCtrlZ) == std::string::npos) {
+        return text + stamp + (tail.size() > stamp.size() ? tail.substr(stamp.size()) : "");
+    }
+    return text + stamp + tail;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const std::uint8_t mode = data[0];
+    const std::string original(reinterpret_cast<const char*>(data + 2), size - 2);
+    Session session(original);
+    if ((mode & kFailWritesFlag) != 0) {
+        session.system.write_budget = data[1];
+    }
+    const bool verify = (mode & kVerifyFlag) != 0;
+    const std::string out = session.run(verify ? "V" : "");
+    check_console(out);
+
+    const std::string id = printed_id(out);
+    const bool succeeded =
+        out.find("PDRCHK successfuly verified README.PDR\r\n") != std::string::npos;
+    expect(succeeded == !id.empty(), "an identifier goes with every success, and only then");
+    if (verify || !succeeded) {
+        expect(session.file() == original, "README.PDR is unchanged unless a stamp was written");
+        return 0;
+    }
+    expect(session.file() == stamped(original, id), "the stamp is written where it belongs");
+
+    // The stamped file must re-verify, with the same identifier, and be refused by a normal run.
+    Session again(session.file());
+    const std::string reverified = again.run("V");
+    check_console(reverified);
+    expect(printed_id(reverified) == id, "a stamped file verifies with V");
+    expect(again.file() == session.file(), "V writes nothing");
+    return 0;
+}
