@@ -59,11 +59,7 @@ int open_regular(const std::string& path, int access, int& error_number) {
         error_number = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    }
-    return fd.release();
+    return fd.release();  // O_NONBLOCK changes nothing for a regular file
 }
 
 class PosixInputFile final : public InputFile {

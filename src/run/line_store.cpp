@@ -1,5 +1,6 @@
 #include "run/line_store.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -10,31 +11,40 @@
 namespace pdrchk {
 namespace {
 
-constexpr int kEndOfData = -1;
 constexpr std::size_t kReadBlock = 4 * 1024;
+// A CR ends a line; a Ctrl-Z ends the whole file.
+constexpr bool stops_line(char c) {
+    return c == kCr || c == kCtrlZ;
+}
 
-// Reads a file byte by byte through a block buffer, keeping the file offset and the last two
-// bytes taken, which tell whether the text ends with a line end.
+// Reads a file through a block buffer, keeping the file offset and the last two bytes taken,
+// which tell whether the text ends with a line end.
 class ByteReader {
   public:
     explicit ByteReader(InputFile& file) : file_(file) {}
 
-    // The next byte (0 to 255) without taking it, or kEndOfData; nothing when a read failed.
-    std::optional<int> peek() {
-        if (position_ == filled_ && !refill()) {
-            return std::nullopt;
-        }
+    // The buffered bytes not taken yet, refilled when there are none; empty at the end of the
+    // data, nothing when a read failed. Valid until the next call.
+    std::optional<std::string_view> available() {
         if (position_ == filled_) {
-            return kEndOfData;
+            const std::optional<std::size_t> got = file_.read(buffer_);
+            if (!got) {
+                return std::nullopt;
+            }
+            filled_ = *got;
+            position_ = 0;
         }
-        return static_cast<unsigned char>(buffer_[position_]);
+        return std::string_view(buffer_.data() + position_, filled_ - position_);
     }
 
-    void take() {
-        previous_ = last_;
-        last_ = buffer_[position_];
-        ++position_;
-        ++offset_;
+    void take(std::size_t count) {
+        if (count == 0) {
+            return;
+        }
+        previous_ = count >= 2 ? buffer_[position_ + count - 2] : last_;
+        last_ = buffer_[position_ + count - 1];
+        position_ += count;
+        offset_ += count;
     }
 
     std::uint64_t offset() const { return offset_; }
@@ -43,16 +53,6 @@ class ByteReader {
     }
 
   private:
-    bool refill() {
-        const std::optional<std::size_t> got = file_.read(buffer_);
-        if (!got) {
-            return false;
-        }
-        filled_ = *got;
-        position_ = 0;
-        return true;
-    }
-
     InputFile& file_;
     std::array<char, kReadBlock> buffer_{};
     std::size_t position_ = 0;
@@ -65,32 +65,44 @@ class ByteReader {
 enum class LineRead { complete, too_long, read_failed };
 
 // Reads one line without its line end. A CR ends the line, and an LF right after it belongs to
-// that line end; a Ctrl-Z or the end of the data ends it too and is not taken. Stops holding the
-// line once it is too long to pass, so a file without any CR costs no more than a short one.
+// that line end; a Ctrl-Z or the end of the data ends it too and is not taken. Stops as soon as
+// the line is too long to pass, so a file without any CR costs no more than a short one.
 LineRead read_line(ByteReader& reader, std::string& line) {
     for (;;) {
-        const std::optional<int> next = reader.peek();
-        if (!next) {
+        const std::optional<std::string_view> bytes = reader.available();
+        if (!bytes) {
             return LineRead::read_failed;
         }
-        if (*next == kEndOfData || *next == kCtrlZ) {
+        if (bytes->empty()) {
             return LineRead::complete;
         }
-        reader.take();
-        if (*next == kCr) {
-            const std::optional<int> after = reader.peek();
-            if (!after) {
-                return LineRead::read_failed;
-            }
-            if (*after == kLf) {
-                reader.take();
-            }
-            return LineRead::complete;
-        }
-        line.push_back(static_cast<char>(*next));
-        if (line.size() > kMaxLineLength) {
+        const auto found = std::find_if(bytes->begin(), bytes->end(), stops_line);
+        const std::size_t stop = found == bytes->end()
+                                     ? std::string_view::npos
+                                     : static_cast<std::size_t>(found - bytes->begin());
+        const std::string_view part = bytes->substr(0, stop);
+        const std::size_t room = kMaxLineLength + 1 - line.size();
+        if (part.size() >= room) {
+            line.append(part.substr(0, room));
             return LineRead::too_long;
         }
+        line.append(part);
+        reader.take(part.size());
+        if (stop == std::string_view::npos) {
+            continue;
+        }
+        if ((*bytes)[stop] == kCtrlZ) {
+            return LineRead::complete;
+        }
+        reader.take(1);  // the CR
+        const std::optional<std::string_view> after = reader.available();
+        if (!after) {
+            return LineRead::read_failed;
+        }
+        if (!after->empty() && after->front() == kLf) {
+            reader.take(1);
+        }
+        return LineRead::complete;
     }
 }
 
@@ -117,20 +129,23 @@ std::optional<Ending> load_lines(System& system, const std::string& description_
         return not_found();
     }
     ByteReader reader(*file);
+    store.reserve(static_cast<std::size_t>(max_file_lines),
+                  static_cast<std::size_t>(max_file_lines) * kMaxLineLength);
+    std::string line;
     for (std::int16_t line_count = 1;; ++line_count) {
-        const std::optional<int> next = reader.peek();
+        const std::optional<std::string_view> next = reader.available();
         if (!next) {
             return not_found();
         }
-        if (*next == kEndOfData || *next == kCtrlZ) {
-            break;
+        if (next->empty() || next->front() == kCtrlZ) {
+            break;  // no further line
         }
         // A line exists: the capacity is tested before it is read, so even an empty 308th line
         // is refused.
         if (line_count > max_file_lines) {
             return too_many_lines(description_path, max_file_lines);
         }
-        std::string line;
+        line.clear();
         const LineRead read = read_line(reader, line);
         if (read == LineRead::read_failed) {
             return not_found();
@@ -141,7 +156,7 @@ std::optional<Ending> load_lines(System& system, const std::string& description_
         if (!line.empty() && !has_margin(line)) {
             return fatal({std::string(msg::kBadMargin), std::string(msg::kBadMarginRule)});
         }
-        store.append(std::move(line));
+        store.append(line);
     }
     store.set_extent({reader.offset(), reader.taken_ends_with_line_end()});
     return std::nullopt;

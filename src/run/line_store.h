@@ -23,21 +23,32 @@ struct TextExtent {
 
 class LineStore {
   public:
-    // Lines numbered from 1; any number the file did not fill reads as the empty text.
+    // Lines numbered from 1; any number the file did not fill reads as the empty text. The
+    // views stay valid once loading is done.
     std::string_view line_at(std::int32_t line_number) const {
         if (line_number < 1 || line_number > line_count()) {
             return {};
         }
-        return lines_[static_cast<std::size_t>(line_number - 1)];
+        const auto index = static_cast<std::size_t>(line_number - 1);
+        const std::size_t start = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(text_).substr(start, ends_[index] - start);
     }
-    std::int16_t line_count() const { return static_cast<std::int16_t>(lines_.size()); }
+    std::int16_t line_count() const { return static_cast<std::int16_t>(ends_.size()); }
     const TextExtent& extent() const { return extent_; }
 
-    void append(std::string line) { lines_.push_back(std::move(line)); }
+    void reserve(std::size_t lines, std::size_t bytes) {
+        ends_.reserve(lines);
+        text_.reserve(bytes);
+    }
+    void append(std::string_view line) {
+        text_.append(line);
+        ends_.push_back(text_.size());
+    }
     void set_extent(TextExtent extent) { extent_ = extent; }
 
   private:
-    std::vector<std::string> lines_;
+    std::string text_;               // every line, one after another
+    std::vector<std::size_t> ends_;  // where each line ends in text_
     TextExtent extent_;
 };
 

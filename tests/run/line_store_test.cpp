@@ -17,9 +17,11 @@ struct Loaded {
     TextExtent extent;
 };
 
-Loaded load(const std::string& bytes, const std::string& path = "README.PDR") {
+Loaded load(const std::string& bytes, const std::string& path = "README.PDR",
+            std::size_t read_chunk = 4096) {
     FakeSystem system;
     system.files[path] = bytes;
+    system.read_chunk = read_chunk;
     LineStore store;
     Loaded loaded;
     loaded.ending = load_lines(system, path, 307, store);
@@ -46,11 +48,15 @@ class LineSplitting : public ::testing::TestWithParam<SplitRow> {};
 
 TEST_P(LineSplitting, GivesTheLinesAndWhereTheTextEnds) {
     const SplitRow& row = GetParam();
-    const Loaded loaded = load(row.bytes);
-    ASSERT_FALSE(loaded.ending.has_value());
-    EXPECT_EQ(loaded.lines, row.lines);
-    EXPECT_EQ(loaded.extent.text_end, row.text_end);
-    EXPECT_EQ(loaded.extent.ends_with_line_end, row.ends_with_line_end);
+    // However the reads cut the bytes (a CR at the end of one read, its LF in the next).
+    for (const std::size_t read_chunk : {1U, 2U, 3U, 7U, 4096U}) {
+        const Loaded loaded = load(row.bytes, "README.PDR", read_chunk);
+        ASSERT_FALSE(loaded.ending.has_value());
+        EXPECT_EQ(loaded.lines, row.lines) << "reads of " << read_chunk;
+        EXPECT_EQ(loaded.extent.text_end, row.text_end) << "reads of " << read_chunk;
+        EXPECT_EQ(loaded.extent.ends_with_line_end, row.ends_with_line_end)
+            << "reads of " << read_chunk;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,6 +82,15 @@ TEST(LineTests, SeventyFiveCharactersPassSeventySixFail) {
     const Loaded too_long = load(kA + "\r\n" + line75 + "y\r\n");
     ASSERT_TRUE(too_long.ending.has_value());
     EXPECT_EQ(too_long.ending->lines, Lines{"Line exceeds 75 characters at line 2"});
+}
+
+TEST(LineTests, LongLineIsJudgedAcrossReads) {
+    const std::string line76 = "     " + std::string(71, 'x');
+    for (const std::size_t read_chunk : {1U, 5U, 75U, 76U, 77U}) {
+        EXPECT_EQ(load(kA + "\r\n" + line76, "README.PDR", read_chunk).ending->lines,
+                  Lines{"Line exceeds 75 characters at line 2"});
+        EXPECT_FALSE(load(kA + "\r\n" + line76.substr(0, 75), "README.PDR", read_chunk).ending);
+    }
 }
 
 TEST(LineTests, LengthIsTestedBeforeMargin) {

@@ -108,19 +108,9 @@ TEST(StampRoundTrip, ExtraTrailingLineStillReverifies) {
     }
 }
 
-// A description with `count` lines that passes: the unmeasured lines of an optional block.
-std::string passing_file_of(int count) {
-    Lines comments{margined(":SPECIAL AUTHOR COMMENTS:")};
-    const int base = static_cast<int>(Description().lines().size());
-    for (int i = 0; i < count - base; ++i) {
-        comments.push_back(margined("comment"));
-    }
-    return Description().set_raw(31, comments).bytes();
-}
-
 TEST(StampCapacity, FileThatTheStampWouldOverfillIsNotStamped) {
     for (const int count : {305, 307}) {
-        const std::string original = passing_file_of(count);
+        const std::string original = passing_description(count);
         Session session(original);
         EXPECT_EQ(session.run(),
                   screen(kLoopEnds + Lines{"PDRCHK Found README.PDR Too long at line 308",
@@ -131,7 +121,7 @@ TEST(StampCapacity, FileThatTheStampWouldOverfillIsNotStamped) {
 }
 
 TEST(StampCapacity, LargestStampableFileReverifies) {
-    Session session(passing_file_of(304));
+    Session session(passing_description(304));
     const std::string first = session.run();
     ASSERT_NE(first.find("successfuly verified"), std::string::npos) << first;
     EXPECT_EQ(session.run("V"), first);

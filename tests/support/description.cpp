@@ -102,6 +102,16 @@ int Description::title_line(int field_number) const {
     return line;
 }
 
+std::string passing_description(int line_count) {
+    Description description;
+    std::vector<std::string> block{margined(":ASP DISTRIBUTION/AUTHORIZATION INFO:")};
+    const auto base = static_cast<int>(description.lines().size());
+    for (int i = 0; i < line_count - base; ++i) {
+        block.push_back(margined("Distributors may copy this program freely."));
+    }
+    return description.set_raw(30, block).bytes();
+}
+
 std::string crlf_lines(const std::vector<std::string>& lines) {
     std::string bytes;
     for (const std::string& line : lines) {

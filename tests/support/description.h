@@ -37,6 +37,10 @@ class Description {
     std::vector<std::string> trailing_;
 };
 
+// A description of exactly `line_count` lines (at least 67) that passes: the extra lines stand
+// unmeasured below the empty ASP DISTRIBUTION title.
+std::string passing_description(int line_count);
+
 // The lines joined with CR LF, each one ended.
 std::string crlf_lines(const std::vector<std::string>& lines);
 

@@ -8,14 +8,14 @@ namespace {
 
 class FakeInputFile final : public InputFile {
   public:
-    FakeInputFile(std::string bytes, bool fail) : bytes_(std::move(bytes)), fail_(fail) {}
+    FakeInputFile(std::string bytes, bool fail, std::size_t chunk)
+        : bytes_(std::move(bytes)), fail_(fail), chunk_(chunk) {}
 
     std::optional<std::size_t> read(std::span<char> buffer) override {
         if (fail_) {
             return std::nullopt;
         }
-        // Small reads, so that the reader's refilling is exercised.
-        const std::size_t count = std::min({buffer.size(), bytes_.size() - at_, std::size_t{7}});
+        const std::size_t count = std::min({buffer.size(), bytes_.size() - at_, chunk_});
         std::memcpy(buffer.data(), bytes_.data() + at_, count);
         at_ += count;
         return count;
@@ -24,6 +24,7 @@ class FakeInputFile final : public InputFile {
   private:
     std::string bytes_;
     bool fail_;
+    std::size_t chunk_;
     std::size_t at_ = 0;
 };
 
@@ -96,7 +97,8 @@ std::unique_ptr<InputFile> FakeSystem::open_for_reading(const std::string& path)
     if (found == files.end() || unreadable.count(path) != 0) {
         return nullptr;
     }
-    return std::make_unique<FakeInputFile>(found->second, failing_reads.count(path) != 0);
+    return std::make_unique<FakeInputFile>(found->second, failing_reads.count(path) != 0,
+                                           read_chunk);
 }
 
 OpenedUpdateFile FakeSystem::open_for_update(const std::string& path) {

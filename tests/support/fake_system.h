@@ -31,6 +31,7 @@ class FakeSystem final : public System {
     // when empty. Writes after the failure succeed again (the undo needs them).
     std::optional<std::size_t> write_budget;
     bool fail_sync = false;
+    std::size_t read_chunk = 4096;  // the most bytes one read gives
 
     std::string out;  // everything written to standard output
     int bells = 0;
