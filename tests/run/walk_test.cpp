@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/console.h"
 #include "support/description.h"
-#include "support/fake_system.h"
+#include "support/rule_probe.h"
 
 namespace pdrchk::testing {
 namespace {
@@ -21,13 +20,8 @@ struct Walked {
 };
 
 Walked walk(const Lines& lines) {
-    LineStore store;
-    for (const std::string& line : lines) {
-        store.append(line);
-    }
-    FakeSystem system;
-    Console console(system);
-    RunState state(store, console);
+    ProbeRun probe(lines);
+    RunState& state = probe.state();
     Walked walked;
     walked.ending = walk_fields(state);
     walked.errors = state.errors.messages();

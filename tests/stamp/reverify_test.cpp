@@ -7,6 +7,7 @@
 
 #include "stamp/stamp_writer.h"
 #include "support/description.h"
+#include "support/rule_probe.h"
 #include "support/session.h"
 
 namespace pdrchk::testing {
@@ -21,16 +22,8 @@ const std::string kOwner =
     "     PDR Stamp Owner: PDRCHK open release, keep these three lines unchanged";
 const std::string kFailed = "PDRCHK verification of README.PDR failed";
 
-LineStore store_of(const Lines& lines) {
-    LineStore store;
-    for (const std::string& line : lines) {
-        store.append(line);
-    }
-    return store;
-}
-
 TEST(FindStamp, LastStampWinsAndItsIdIsTakenAsStored) {
-    const LineStore store = store_of(
+    const LineStore store = line_store_of(
         {kHeading + "AAAAAAAA", kCredit, kOwner, "", kHeading + "BBBB bbb", kCredit, kOwner});
     const std::optional<FoundStamp> stamp = find_stamp(store);
     ASSERT_TRUE(stamp.has_value());
@@ -39,17 +32,17 @@ TEST(FindStamp, LastStampWinsAndItsIdIsTakenAsStored) {
 }
 
 TEST(FindStamp, HeadingIsASubstringWithItsMargin) {
-    EXPECT_TRUE(find_stamp(store_of({"xx" + kHeading + "12345678", kCredit, kOwner})));
-    EXPECT_FALSE(find_stamp(store_of({kHeading.substr(5) + "12345678", kCredit, kOwner})));
+    EXPECT_TRUE(find_stamp(line_store_of({"xx" + kHeading + "12345678", kCredit, kOwner})));
+    EXPECT_FALSE(find_stamp(line_store_of({kHeading.substr(5) + "12345678", kCredit, kOwner})));
 }
 
 TEST(FindStamp, BothFollowingLinesMustHoldTheirMarkers) {
-    EXPECT_FALSE(find_stamp(store_of({kHeading + "12345678", kOwner, kOwner})));
-    EXPECT_FALSE(find_stamp(store_of({kHeading + "12345678", kCredit, kCredit})));
-    EXPECT_FALSE(find_stamp(store_of({kHeading + "12345678", kCredit})));
-    EXPECT_FALSE(find_stamp(store_of({kCredit, kOwner, kHeading + "12345678"})));
+    EXPECT_FALSE(find_stamp(line_store_of({kHeading + "12345678", kOwner, kOwner})));
+    EXPECT_FALSE(find_stamp(line_store_of({kHeading + "12345678", kCredit, kCredit})));
+    EXPECT_FALSE(find_stamp(line_store_of({kHeading + "12345678", kCredit})));
+    EXPECT_FALSE(find_stamp(line_store_of({kCredit, kOwner, kHeading + "12345678"})));
     // The markers may stand anywhere in their lines.
-    EXPECT_TRUE(find_stamp(store_of(
+    EXPECT_TRUE(find_stamp(line_store_of(
         {kHeading + "12345678", "      by the PDRCHK developers!", "     ?PDR Stamp Owner:"})));
 }
 

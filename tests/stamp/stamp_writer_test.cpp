@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/console.h"
 #include "support/description.h"
+#include "support/rule_probe.h"
 #include "support/session.h"
 
 namespace pdrchk::testing {
@@ -22,13 +22,8 @@ std::string ctrl_z(std::size_t count) {
 
 // The scan that looks for an earlier stamp behind the fields, run on `lines` from walk_end.
 std::pair<bool, std::int16_t> scan(const Lines& lines, std::int16_t walk_end) {
-    LineStore store;
-    for (const std::string& line : lines) {
-        store.append(line);
-    }
-    FakeSystem system;
-    Console console(system);
-    RunState state(store, console);
+    ProbeRun probe(lines);
+    RunState& state = probe.state();
     state.walk.walk_end = walk_end;
     state.walk.cursor = walk_end;
     const bool found = scan_for_prior_stamp(state);

@@ -6,7 +6,39 @@
 #include <string>
 #include <vector>
 
+#include "run/console.h"
+#include "run/line_store.h"
+#include "run/run_state.h"
+#include "support/fake_system.h"
+
 namespace pdrchk::testing {
+
+// A line store holding `lines`, numbered from 1.
+LineStore line_store_of(const std::vector<std::string>& lines);
+
+// The shared records of a run over `lines`, as the walk and the rules see them, with a console
+// that prints into a fake system.
+class ProbeRun {
+  public:
+    explicit ProbeRun(const std::vector<std::string>& lines)
+        : lines_(line_store_of(lines)), console_(system_), state_(lines_, console_) {}
+    ProbeRun(const ProbeRun&) = delete;
+    ProbeRun& operator=(const ProbeRun&) = delete;
+
+    RunState& state() { return state_; }
+
+    // What was printed so far.
+    const std::string& console_output() {
+        console_.flush();
+        return system_.out;
+    }
+
+  private:
+    LineStore lines_;
+    FakeSystem system_;
+    Console console_;
+    RunState state_;
+};
 
 struct RuleResult {
     std::vector<std::string> errors;
