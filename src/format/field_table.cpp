@@ -46,8 +46,8 @@ constexpr std::array<FieldSpec, kFieldCount> kFieldTable{{
 
 constexpr std::int16_t sum_of_line_limits() {
     std::int16_t sum = 0;
-    for (const FieldSpec& spec : kFieldTable) {
-        sum = static_cast<std::int16_t>(sum + spec.max_lines);
+    for (const FieldSpec& field : kFieldTable) {
+        sum = static_cast<std::int16_t>(sum + field.max_lines);
     }
     return sum;
 }
