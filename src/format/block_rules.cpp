@@ -36,23 +36,23 @@ bool next_line_is_empty(const RunState& state) {
 }
 
 // True when the rule goes on after the presence test.
-bool check_presence(RunState& state, const BlockRule& rule) {
+bool check_presence(RunState& state, Presence presence, std::string_view required) {
     const bool no_value = state.work.value_length == 0;
-    switch (rule.presence) {
+    switch (presence) {
         case Presence::value_or_next_line:
             if (no_value && next_line_is_empty(state)) {
-                add_error(state, rule.required);
+                add_error(state, required);
             }
             return true;
         case Presence::value_or_next_line_else_stop:
             if (no_value && next_line_is_empty(state)) {
-                add_error(state, rule.required);
+                add_error(state, required);
                 return false;
             }
             return true;
         case Presence::title_line_value:
             if (no_value) {
-                add_error(state, rule.required);
+                add_error(state, required);
                 return false;
             }
             return true;
@@ -88,7 +88,7 @@ void check_block_length(RunState& state, const BlockRule& rule) {
 
 void run_block_rule(RunState& state, const BlockRule& rule) {
     extract_value(state);
-    if (!check_presence(state, rule)) {
+    if (!check_presence(state, rule.presence, rule.required)) {
         return;
     }
     account_value(state);
@@ -193,8 +193,7 @@ void company_name_rule(RunState& state) {
 
 void address_rule(RunState& state) {
     extract_value(state);
-    if (!check_presence(
-            state, {Presence::value_or_next_line_else_stop, msg::kAddressRequired, 0, {}, false})) {
+    if (!check_presence(state, Presence::value_or_next_line_else_stop, msg::kAddressRequired)) {
         return;
     }
     account_value(state);
