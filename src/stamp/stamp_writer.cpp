@@ -1,13 +1,12 @@
 #include "stamp/stamp_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <vector>
 
 #include "format/stamp_format.h"
 #include "platform/system.h"
-#include "run/console.h"
+#include "run/console.h"  // kLineEnd
 
 namespace pdrchk {
 namespace {
@@ -46,8 +45,8 @@ std::optional<bool> holds_data(UpdateFile& file, std::uint64_t from, std::uint64
     return false;
 }
 
-// The file's tail, from `tail_start` to the former end `size`, stands `shift` bytes further on
-// from `from` on. Moves it back there and cuts the file to its former length.
+// The file's former bytes from `from` up to its former end `size` stand `shift` bytes further
+// on. Moves them back into place and cuts the file to its former length.
 bool shift_tail_back(UpdateFile& file, std::uint64_t from, std::uint64_t size,
                      std::uint64_t shift) {
     std::vector<char> block(kCopyBlock);
