@@ -32,6 +32,11 @@ constexpr std::string_view trim(std::string_view text) {
 // Only the letters a to z change.
 std::string upper_case(std::string_view text);
 
+// `text` with every control byte (below 0x20, and 0x7F) written as an escape: \r, \n, \t or
+// \xHH. A path printed this way cannot start a line of its own or reach the terminal as a
+// control sequence; a path without control bytes prints unchanged.
+std::string printable(std::string_view text);
+
 // Decimal digits with a leading minus sign when negative, no space, no leading zeros.
 std::string decimal(std::int64_t number);
 

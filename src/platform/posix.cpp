@@ -4,14 +4,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/auxv.h>
+#endif
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace pdrchk {
@@ -37,6 +43,12 @@ class ScopedFd {
     }
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
+    void reset(int fd) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
 
   private:
     int fd_;
@@ -62,9 +74,83 @@ int open_regular(const std::string& path, int access, int& error_number) {
     return fd.release();  // O_NONBLOCK changes nothing for a regular file
 }
 
-class PosixInputFile final : public InputFile {
+// Errors that mean "not for writing" rather than "not at all".
+bool refuses_writing_only(int error_number) {
+    return error_number == EACCES || error_number == EPERM || error_number == EROFS ||
+           error_number == ETXTBSY;
+}
+
+FileId id_of(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kPermissionBits = 07777;
+// How long a run sleeps between two tries for a lock that another process holds.
+constexpr std::chrono::milliseconds kLockPoll{20};
+
+IoStatus write_all(int fd, std::span<const char> bytes, const off_t* offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = offset != nullptr
+                                ? ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                           static_cast<off_t>(*offset + static_cast<off_t>(done)))
+                                : ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0) {
+            return errno_status(errno);
+        }
+        if (put == 0) {
+            return errno_status(ENOSPC);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return IoStatus::success();
+}
+
+IoStatus sync_fd(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) {
+            return errno_status(errno);
+        }
+    }
+    return IoStatus::success();
+}
+
+class PosixHeldFile final : public HeldFile {
   public:
-    explicit PosixInputFile(int fd) : fd_(fd) {}
+    explicit PosixHeldFile(int fd) : fd_(fd) {}
+
+    int descriptor() const { return fd_.get(); }
+
+    // flock works on any descriptor, read-only ones included, and is released with it.
+    bool lock(LockKind kind, std::chrono::milliseconds wait) override {
+        const int operation = (kind == LockKind::exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            if (::flock(fd_.get(), operation) == 0) {
+                return true;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                return true;  // a file system without locks: the byte check still guards
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(kLockPoll);
+        }
+    }
+
+    std::optional<FileFacts> facts() override {
+        struct stat info {};
+        if (::fstat(fd_.get(), &info) != 0) {
+            return std::nullopt;
+        }
+        return FileFacts{id_of(info), static_cast<std::uint64_t>(info.st_nlink),
+                         (info.st_mode & kAnyWrite) == 0};
+    }
 
     std::optional<std::size_t> read(std::span<char> buffer) override {
         for (;;) {
@@ -77,14 +163,6 @@ class PosixInputFile final : public InputFile {
             }
         }
     }
-
-  private:
-    ScopedFd fd_;
-};
-
-class PosixUpdateFile final : public UpdateFile {
-  public:
-    explicit PosixUpdateFile(int fd) : fd_(fd) {}
 
     std::optional<std::uint64_t> size() override {
         struct stat info {};
@@ -114,22 +192,8 @@ class PosixUpdateFile final : public UpdateFile {
     }
 
     IoStatus write_at(std::uint64_t offset, std::span<const char> bytes) override {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put = ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done,
-                                         static_cast<off_t>(offset + done));
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put < 0) {
-                return errno_status(errno);
-            }
-            if (put == 0) {
-                return errno_status(ENOSPC);
-            }
-            done += static_cast<std::size_t>(put);
-        }
-        return IoStatus::success();
+        const auto at = static_cast<off_t>(offset);
+        return write_all(fd_.get(), bytes, &at);
     }
 
     IoStatus truncate(std::uint64_t length) override {
@@ -141,18 +205,119 @@ class PosixUpdateFile final : public UpdateFile {
         return IoStatus::success();
     }
 
-    IoStatus sync() override {
-        while (::fsync(fd_.get()) != 0) {
-            if (errno != EINTR) {
-                return errno_status(errno);
-            }
-        }
-        return IoStatus::success();
-    }
+    IoStatus sync() override { return sync_fd(fd_.get()); }
 
   private:
     ScopedFd fd_;
 };
+
+// Holds back the signals that end a run from the keyboard or a service manager while a
+// replacement exists, so that an interrupted run still removes or renames its copy. (SIGKILL
+// cannot be held back; it may leave the copy, never a damaged original.)
+class HeldBackSignals {
+  public:
+    HeldBackSignals() {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            sigaddset(&blocked, signal_number);
+        }
+        ::sigprocmask(SIG_BLOCK, &blocked, &previous_);
+    }
+    HeldBackSignals(const HeldBackSignals&) = delete;
+    HeldBackSignals& operator=(const HeldBackSignals&) = delete;
+    ~HeldBackSignals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+  private:
+    sigset_t previous_{};
+};
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+class PosixReplacement final : public Replacement {
+  public:
+    explicit PosixReplacement(std::string target_path) : target_path_(std::move(target_path)) {}
+    ~PosixReplacement() override {
+        if (fd_.get() >= 0 && !committed_) {
+            ::unlink(copy_path_.c_str());
+        }
+    }
+
+    // Makes the copy, a hidden file beside the target; false with the error number when the
+    // folder does not allow it.
+    bool create(int& error_number) {
+        const std::size_t slash = target_path_.find_last_of('/');
+        std::string name_template = target_path_.substr(0, slash + 1) + "." +
+                                    target_path_.substr(slash + 1) + ".stamp-XXXXXX";
+        const int fd = ::mkostemp(name_template.data(), O_CLOEXEC);
+        if (fd < 0) {
+            error_number = errno;
+            return false;
+        }
+        copy_path_ = std::move(name_template);
+        fd_.reset(fd);
+        return true;
+    }
+
+    int descriptor() const { return fd_.get(); }
+
+    IoStatus append(std::span<const char> bytes) override {
+        return write_all(fd_.get(), bytes, nullptr);
+    }
+
+    IoStatus sync() override { return sync_fd(fd_.get()); }
+
+    IoStatus commit() override {
+        if (::rename(copy_path_.c_str(), target_path_.c_str()) != 0) {
+            return errno_status(errno);
+        }
+        committed_ = true;
+        return IoStatus::success();
+    }
+
+    IoStatus sync_folder() override {
+        const ScopedFd folder(
+            ::open(folder_of(target_path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0) {
+            return errno_status(errno);
+        }
+        return sync_fd(folder.get());
+    }
+
+  private:
+    HeldBackSignals held_back_;  // first in, last out: covers the copy's whole life
+    std::string target_path_;
+    std::string copy_path_;
+    ScopedFd fd_{-1};
+    bool committed_ = false;
+};
+
+OpenedReplacement replacement_failure(ReplacementFault fault, int error_number) {
+    return {nullptr, fault, errno_status(error_number)};
+}
+
+// Gives the copy the original's owner, group and permission bits; only root, or an owner who
+// belongs to the group, can.
+bool keep_owner(int copy_fd, const struct stat& original, int& error_number) {
+    struct stat copy {};
+    if (::fstat(copy_fd, &copy) != 0) {
+        error_number = errno;
+        return false;
+    }
+    if ((copy.st_uid != original.st_uid || copy.st_gid != original.st_gid) &&
+        ::fchown(copy_fd, original.st_uid, original.st_gid) != 0) {
+        error_number = errno;
+        return false;
+    }
+    if (::fchmod(copy_fd, original.st_mode & kPermissionBits) != 0) {
+        error_number = errno;
+        return false;
+    }
+    return true;
+}
 
 std::string current_directory() {
     std::string buffer(PATH_MAX, '\0');
@@ -179,14 +344,14 @@ bool is_executable_file(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
-// Where /proc is missing: argv[0], made absolute, looked up through PATH when it has no slash.
+// argv[0], looked up through PATH when it has no slash.
 std::string path_from_argv0(const char* argv0) {
     if (argv0 == nullptr || *argv0 == '\0') {
         return {};
     }
     const std::string name(argv0);
     if (name.find('/') != std::string::npos) {
-        return name.front() == '/' ? name : joined(current_directory(), name);
+        return name;
     }
     const char* search = std::getenv("PATH");
     std::string_view rest = search != nullptr ? search : "";
@@ -195,8 +360,6 @@ std::string path_from_argv0(const char* argv0) {
         std::string dir(rest.substr(0, colon));
         if (dir.empty()) {
             dir = current_directory();
-        } else if (dir.front() != '/') {
-            dir = joined(current_directory(), dir);
         }
         std::string candidate = joined(dir, name);
         if (is_executable_file(candidate)) {
@@ -224,6 +387,35 @@ std::string read_link(const char* link) {
     }
 }
 
+// The path the kernel was given when the program was started, where it records one.
+std::string exec_path() {
+#if defined(__linux__) && defined(AT_EXECFN)
+    const auto recorded = ::getauxval(AT_EXECFN);
+    if (recorded != 0) {
+        return reinterpret_cast<const char*>(recorded);
+    }
+#endif
+    return {};
+}
+
+// The absolute path with every link resolved, when it leads to an existing regular file.
+std::string real_regular_file(const std::string& path) {
+    if (path.empty()) {
+        return {};
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return {};
+    }
+    std::string real(resolved);
+    std::free(resolved);
+    struct stat info {};
+    if (::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {};
+    }
+    return real;
+}
+
 class PosixSystem final : public System {
   public:
     PosixSystem(int argc, char** argv) {
@@ -238,9 +430,17 @@ class PosixSystem final : public System {
 
     std::uint16_t os_version() override { return kReportedVersion; }
 
+    // /proc/self/exe where it is mounted, else the path the program was started by, else
+    // argv[0]; each resolved, since argv[0] can be anything the caller chose.
     std::string own_path() override {
         std::string path = read_link("/proc/self/exe");
-        return path.empty() ? path_from_argv0(argv0_) : path;
+        if (path.empty()) {
+            path = exec_path();
+        }
+        if (path.empty()) {
+            path = path_from_argv0(argv0_);
+        }
+        return real_regular_file(path);
     }
 
     std::string_view path_separators() const override { return "/"; }
@@ -254,35 +454,66 @@ class PosixSystem final : public System {
         return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     }
 
-    std::vector<std::string> directory_entries(const std::string& dir) override {
-        std::vector<std::string> names;
+    void visit_names(const std::string& dir,
+                     const std::function<bool(std::string_view)>& visit) override {
         DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
         if (stream == nullptr) {
-            return names;
+            return;
         }
         while (const dirent* entry = ::readdir(stream)) {
-            names.emplace_back(entry->d_name);
+            if (!visit(entry->d_name)) {
+                break;
+            }
         }
         ::closedir(stream);
-        return names;
     }
 
-    std::unique_ptr<InputFile> open_for_reading(const std::string& path) override {
-        int error_number = 0;
-        const int fd = open_regular(path, O_RDONLY, error_number);
-        if (fd < 0) {
-            return nullptr;
+    std::optional<FileId> file_id(const std::string& path) override {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            return std::nullopt;
         }
-        return std::make_unique<PosixInputFile>(fd);
+        return id_of(info);
     }
 
-    OpenedUpdateFile open_for_update(const std::string& path) override {
+    OpenedFile open_file(const std::string& path) override {
         int error_number = 0;
-        const int fd = open_regular(path, O_RDWR, error_number);
+        int fd = open_regular(path, O_RDWR, error_number);
+        if (fd >= 0) {
+            return {std::make_unique<PosixHeldFile>(fd), IoStatus::success()};
+        }
+        if (!refuses_writing_only(error_number)) {
+            return {nullptr, errno_status(error_number)};
+        }
+        const IoStatus why_not_written = errno_status(error_number);
+        fd = open_regular(path, O_RDONLY, error_number);
         if (fd < 0) {
             return {nullptr, errno_status(error_number)};
         }
-        return {std::make_unique<PosixUpdateFile>(fd), IoStatus::success()};
+        return {std::make_unique<PosixHeldFile>(fd), why_not_written};
+    }
+
+    OpenedReplacement start_replacement(const std::string& path, HeldFile& original) override {
+        auto* held = dynamic_cast<PosixHeldFile*>(&original);
+        struct stat info {};
+        if (held == nullptr || ::fstat(held->descriptor(), &info) != 0) {
+            return replacement_failure(ReplacementFault::cannot_create, EBADF);
+        }
+        // The copy goes beside the file itself, so a link stays a link and the rename never
+        // crosses file systems.
+        const std::string target = real_regular_file(path);
+        if (target.empty()) {
+            return replacement_failure(ReplacementFault::cannot_create, ENOENT);
+        }
+        auto replacement = std::make_unique<PosixReplacement>(target);
+        int error_number = 0;
+        if (!replacement->create(error_number)) {
+            return replacement_failure(ReplacementFault::cannot_create, error_number);
+        }
+        if (!keep_owner(replacement->descriptor(), info, error_number)) {
+            return replacement_failure(ReplacementFault::cannot_keep_owner, error_number);
+        }
+        return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
     }
 
     void write_stdout(std::string_view bytes) override {
@@ -298,14 +529,15 @@ class PosixSystem final : public System {
         }
     }
 
+    // Only a run in the terminal's foreground may write to it: a background one would be
+    // stopped by SIGTTOU (with stty tostop) and never end.
     void ring_bell() override {
-        const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (tty < 0) {
+        const ScopedFd tty(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+        if (tty.get() < 0 || ::tcgetpgrp(tty.get()) != ::getpgrp()) {
             return;
         }
         const char bell = '\a';
-        [[maybe_unused]] const ssize_t ignored = ::write(tty, &bell, 1);
-        ::close(tty);
+        [[maybe_unused]] const ssize_t ignored = ::write(tty.get(), &bell, 1);
     }
 
   private:

@@ -5,14 +5,15 @@
 // file (posix.cpp, windows.cpp) chosen by the build.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace pdrchk {
 
@@ -33,33 +34,47 @@ class IoStatus {
     std::string reason_;
 };
 
-// A file opened for sequential reading.
-class InputFile {
-  public:
-    InputFile() = default;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    virtual ~InputFile() = default;
-
-    // Fills the front of `buffer`; gives the number of bytes read, 0 at the end of the data,
-    // or nothing when the read failed.
-    virtual std::optional<std::size_t> read(std::span<char> buffer) = 0;
+// Names a file independently of its path (device and inode, or volume and file index), so a
+// run can tell whether a path still leads to the file it holds open.
+struct FileId {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileId&) const = default;
 };
 
-// A file opened for reading and writing in place: never truncated or recreated on opening.
-class UpdateFile {
-  public:
-    UpdateFile() = default;
-    UpdateFile(const UpdateFile&) = delete;
-    UpdateFile& operator=(const UpdateFile&) = delete;
-    virtual ~UpdateFile() = default;
+enum class LockKind { shared, exclusive };
 
+// What the system says of an open file.
+struct FileFacts {
+    FileId id;
+    std::uint64_t link_count = 1;
+    bool read_only = false;  // no write permission for anybody, or the read-only attribute
+};
+
+// The description, held open from the first read to the last write of a run: one handle, so a
+// rename or a swapped link cannot redirect the stamp into another file.
+class HeldFile {
+  public:
+    HeldFile() = default;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    virtual ~HeldFile() = default;
+
+    // Takes an advisory lock, waiting at most `wait` while another holder has it; false when
+    // the wait ran out. Where the system cannot lock the file at all, the run goes on
+    // unlocked: true.
+    virtual bool lock(LockKind kind, std::chrono::milliseconds wait) = 0;
+    // The file's identity, links and read-only state, or nothing when they cannot be queried.
+    virtual std::optional<FileFacts> facts() = 0;
+    // Reads on from where the last read stopped, starting at the beginning: fills the front of
+    // `buffer`, gives the number of bytes read, 0 at the end of the data, nothing on failure.
+    virtual std::optional<std::size_t> read(std::span<char> buffer) = 0;
     // The current length in bytes, or nothing when it cannot be queried.
     virtual std::optional<std::uint64_t> size() = 0;
     // Reads exactly buffer.size() bytes at `offset`; fails on any shortfall.
     virtual IoStatus read_at(std::uint64_t offset, std::span<char> buffer) = 0;
     // Writes all of `bytes` at `offset`, growing the file when needed. On failure any prefix of
-    // `bytes` may have reached the file.
+    // `bytes` may have reached the file. Fails when the file was opened for reading only.
     virtual IoStatus write_at(std::uint64_t offset, std::span<const char> bytes) = 0;
     // Cuts or extends the file to exactly `length` bytes.
     virtual IoStatus truncate(std::uint64_t length) = 0;
@@ -67,8 +82,43 @@ class UpdateFile {
     virtual IoStatus sync() = 0;
 };
 
-struct OpenedUpdateFile {
-    std::unique_ptr<UpdateFile> file;  // null when opening failed
+struct OpenedFile {
+    std::unique_ptr<HeldFile> file;  // null when the file cannot be opened at all
+    // Success when the handle may write; else why not (the system's reason). A file that can
+    // only be read is still opened, for reading.
+    IoStatus write_access = IoStatus::success();
+};
+
+// Why a replacement could not be made.
+enum class ReplacementFault {
+    none,
+    cannot_create,      // no new file can be made in the folder
+    cannot_keep_owner,  // the new file cannot get the original's owner, group or permissions
+};
+
+// A new file that will take the place of a held one: built beside it, then renamed over it in
+// one step, so that the name always leads to either the whole old file or the whole new one.
+// Destroying it uncommitted removes it and leaves the original alone.
+class Replacement {
+  public:
+    Replacement() = default;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    virtual ~Replacement() = default;
+
+    // Appends all of `bytes`; on failure any prefix may have been written.
+    virtual IoStatus append(std::span<const char> bytes) = 0;
+    // Returns once everything appended has reached stable storage.
+    virtual IoStatus sync() = 0;
+    // Renames the new file over the original. On failure the original is still in place.
+    virtual IoStatus commit() = 0;
+    // Flushes the folder, so the rename itself survives a power cut.
+    virtual IoStatus sync_folder() = 0;
+};
+
+struct OpenedReplacement {
+    std::unique_ptr<Replacement> replacement;  // null on failure
+    ReplacementFault fault = ReplacementFault::none;
     IoStatus status = IoStatus::success();
 };
 
@@ -93,13 +143,19 @@ class System {
     // True when `path` names a regular file (links followed); hidden, system and read-only
     // files count, directories, pipes and devices do not.
     virtual bool is_regular_file(const std::string& path) = 0;
-    // The names held by the folder `dir` (a prefix ending in a separator, or empty for the
-    // current folder); empty when it cannot be listed.
-    virtual std::vector<std::string> directory_entries(const std::string& dir) = 0;
-    // Opens a regular file for reading in binary mode; null when it cannot be opened.
-    virtual std::unique_ptr<InputFile> open_for_reading(const std::string& path) = 0;
-    // Opens an existing regular file for reading and writing in binary mode.
-    virtual OpenedUpdateFile open_for_update(const std::string& path) = 0;
+    // Calls `visit` with each name in the folder `dir` (a prefix ending in a separator, or
+    // empty for the current folder), one at a time, until it returns false; nothing when the
+    // folder cannot be listed.
+    virtual void visit_names(const std::string& dir,
+                             const std::function<bool(std::string_view)>& visit) = 0;
+    // The identity of the regular file that `path` leads to now (links followed), or nothing.
+    virtual std::optional<FileId> file_id(const std::string& path) = 0;
+    // Opens an existing regular file in binary mode, for reading and writing where the file
+    // allows it, else for reading. Never truncates, creates, or blocks on a pipe or device.
+    virtual OpenedFile open_file(const std::string& path) = 0;
+    // Starts a replacement for the file that `path` leads to (the target of a link), in the
+    // target's own folder, with the held file's owner, group and permission bits.
+    virtual OpenedReplacement start_replacement(const std::string& path, HeldFile& original) = 0;
     // Writes bytes to standard output unchanged; a failure is ignored, since a reader that
     // went away must not stop the run.
     virtual void write_stdout(std::string_view bytes) = 0;

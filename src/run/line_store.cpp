@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 
 #include "format/stamp_format.h"
+#include "format/text.h"
 #include "platform/system.h"
 #include "run/messages.h"
 
@@ -21,7 +21,7 @@ constexpr bool stops_line(char c) {
 // which tell whether the text ends with a line end.
 class ByteReader {
   public:
-    explicit ByteReader(InputFile& file) : file_(file) {}
+    ByteReader(HeldFile& file, LineStore& store) : file_(file), store_(store) {}
 
     // The buffered bytes not taken yet, refilled when there are none; empty at the end of the
     // data, nothing when a read failed. Valid until the next call.
@@ -41,6 +41,7 @@ class ByteReader {
         if (count == 0) {
             return;
         }
+        store_.record_checked(std::string_view(buffer_.data() + position_, count));
         previous_ = count >= 2 ? buffer_[position_ + count - 2] : last_;
         last_ = buffer_[position_ + count - 1];
         position_ += count;
@@ -53,7 +54,8 @@ class ByteReader {
     }
 
   private:
-    InputFile& file_;
+    HeldFile& file_;
+    LineStore& store_;  // keeps every byte taken, for the check before the stamp is written
     std::array<char, kReadBlock> buffer_{};
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
@@ -117,18 +119,14 @@ Ending not_found() {
 }  // namespace
 
 Ending too_many_lines(const std::string& description_path, std::int16_t max_file_lines) {
-    return fatal({std::string(msg::kTooLongFound) + description_path +
+    return fatal({std::string(msg::kTooLongFound) + printable(description_path) +
                       numbered(msg::kTooLongAtLine, max_file_lines + 1),
                   std::string(msg::kTooLongRule)});
 }
 
-std::optional<Ending> load_lines(System& system, const std::string& description_path,
+std::optional<Ending> load_lines(HeldFile& file, const std::string& description_path,
                                  std::int16_t max_file_lines, LineStore& store) {
-    const std::unique_ptr<InputFile> file = system.open_for_reading(description_path);
-    if (!file) {
-        return not_found();
-    }
-    ByteReader reader(*file);
+    ByteReader reader(file, store);
     store.reserve(static_cast<std::size_t>(max_file_lines),
                   static_cast<std::size_t>(max_file_lines) * kMaxLineLength);
     std::string line;

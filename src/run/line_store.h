@@ -12,7 +12,7 @@
 
 namespace pdrchk {
 
-class System;
+class HeldFile;
 
 // Where the text that the line store read ends in the file: at the first Ctrl-Z, or at the end
 // of the data. A stamp goes there.
@@ -35,6 +35,8 @@ class LineStore {
     }
     std::int16_t line_count() const { return static_cast<std::int16_t>(ends_.size()); }
     const TextExtent& extent() const { return extent_; }
+    // The file's bytes up to text_end, exactly as they were read and checked.
+    std::string_view checked_bytes() const { return checked_bytes_; }
 
     void reserve(std::size_t lines, std::size_t bytes) {
         ends_.reserve(lines);
@@ -45,11 +47,13 @@ class LineStore {
         ends_.push_back(text_.size());
     }
     void set_extent(TextExtent extent) { extent_ = extent; }
+    void record_checked(std::string_view bytes) { checked_bytes_.append(bytes); }
 
   private:
     std::string text_;               // every line, one after another
     std::vector<std::size_t> ends_;  // where each line ends in text_
     TextExtent extent_;
+    std::string checked_bytes_;
 };
 
 // The longest line a description may hold.
@@ -58,10 +62,10 @@ inline constexpr char kCtrlZ = 0x1A;
 inline constexpr char kCr = '\r';
 inline constexpr char kLf = '\n';
 
-// Reads the file at `description_path` into `store`, testing each line as it is read. Ends the
-// run at the first line that fails, without reading further; a file that cannot be opened or
-// read ends it as a missing one.
-std::optional<Ending> load_lines(System& system, const std::string& description_path,
+// Reads the held file from its start into `store`, testing each line as it is read. Ends the
+// run at the first line that fails, without reading further; a file that cannot be read ends it
+// as a missing one. `description_path` is only named in messages.
+std::optional<Ending> load_lines(HeldFile& file, const std::string& description_path,
                                  std::int16_t max_file_lines, LineStore& store);
 
 // The two lines that refuse a description with more than `max_file_lines` lines.

@@ -92,6 +92,26 @@ inline constexpr std::string_view kVerificationIdIs = "Verification ID is : ";
 inline constexpr std::string_view kStampNotWritten = "PDRCHK could not write the stamp into ";
 inline constexpr std::string_view kStampNotWrittenKept = ", the file is unchanged";
 inline constexpr std::string_view kStampNotUndone = ", and could not undo a partial stamp";
+inline constexpr std::string_view kStampNotSafe = ", the stamp is written but not safe on disk";
+
+// Why a stamp was not written: the line below the one that names the file, where the program
+// itself refuses (otherwise the system's own reason stands there).
+inline constexpr std::string_view kReasonChanged = "it was changed during the check";
+inline constexpr std::string_view kReasonNoLength = "its length cannot be read";
+inline constexpr std::string_view kReasonReadOnly = "the file is read-only";
+inline constexpr std::string_view kReasonHardLinks = "the file has other hard links";
+inline constexpr std::string_view kReasonTailTooLarge =
+    "more than 64 MiB stand behind its early Ctrl-Z";
+inline constexpr std::string_view kReasonNoCopy = "no stamped copy can be made in its folder: ";
+inline constexpr std::string_view kReasonOwner =
+    "the stamped copy cannot keep its owner, group and permissions: ";
+inline constexpr std::string_view kReasonNoRename = "the stamped copy cannot replace it: ";
+inline constexpr std::string_view kReasonFolderSync = "its folder cannot be flushed: ";
+
+// Another program holds the file, or the machine ran out of memory.
+inline constexpr std::string_view kLockBusy = "PDRCHK could not lock ";
+inline constexpr std::string_view kLockBusyWhy = ", another program kept it busy for 10 seconds";
+inline constexpr std::string_view kOutOfMemory = "PDRCHK ran out of memory";
 
 // The closing line of every run.
 inline constexpr std::string_view kBanner =

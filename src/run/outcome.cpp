@@ -1,5 +1,6 @@
 #include "run/outcome.h"
 
+#include "format/text.h"
 #include "run/console.h"
 #include "run/messages.h"
 #include "run/walk.h"
@@ -13,9 +14,20 @@ Ending report_errors(const ErrorList& errors) {
     return fatal(errors.messages());
 }
 
+std::string_view what_became_of_the_file(StampState state) {
+    switch (state) {
+        case StampState::not_undone:
+            return msg::kStampNotUndone;
+        case StampState::not_safe:
+            return msg::kStampNotSafe;
+        default:
+            return msg::kStampNotWrittenKept;
+    }
+}
+
 Ending stamp_not_written(const std::string& description_path, const StampWrite& write) {
-    std::string first = std::string(msg::kStampNotWritten) + description_path;
-    first += write.file_unchanged ? msg::kStampNotWrittenKept : msg::kStampNotUndone;
+    std::string first = std::string(msg::kStampNotWritten) + printable(description_path);
+    first += what_became_of_the_file(write.state);
     return fatal({first, write.reason});
 }
 
@@ -41,7 +53,7 @@ Ending decide_outcome(RunState& state, const OutcomeContext& context) {
         return report_errors(state.errors);
     }
     if (!walk.verify_mode && stamp_would_overfill(state, context.max_file_lines)) {
-        return too_many_lines(context.description_path, context.max_file_lines);
+        return too_many_lines(context.target.description_path, context.max_file_lines);
     }
     // Both modes count the lines up to walk_end, so a line after the last field's empty line
     // cannot make a stamp that its own re-verification rejects.
@@ -53,13 +65,12 @@ Ending decide_outcome(RunState& state, const OutcomeContext& context) {
         }
     } else {
         state.console.flush();
-        const StampWrite write =
-            append_stamp(context.system, context.description_path, state.lines.extent(), id);
-        if (!write.written) {
-            return stamp_not_written(context.description_path, write);
+        const StampWrite write = append_stamp(context.target, state.lines, id);
+        if (write.state != StampState::written) {
+            return stamp_not_written(context.target.description_path, write);
         }
     }
-    return success({std::string(msg::kVerified) + context.description_path,
+    return success({std::string(msg::kVerified) + printable(context.target.description_path),
                     std::string(msg::kVerificationIdIs) + id});
 }
 

@@ -7,14 +7,12 @@
 
 #include "run/ending.h"
 #include "run/run_state.h"
+#include "stamp/stamp_writer.h"
 
 namespace pdrchk {
 
-class System;
-
 struct OutcomeContext {
-    System& system;
-    const std::string& description_path;
+    StampTarget target;
     const std::string& stored_id;  // option V only: the identifier the stamp holds
     std::int16_t max_file_lines;
 };

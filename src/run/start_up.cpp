@@ -1,7 +1,5 @@
 #include "run/start_up.h"
 
-#include <vector>
-
 #include "format/text.h"
 #include "platform/system.h"
 #include "run/messages.h"
@@ -28,18 +26,27 @@ std::optional<std::string> locate_description(System& system, const std::string&
     if (system.is_regular_file(exact)) {
         return exact;
     }
-    // Files copied from DOS disks or unpacked from archives often arrive as readme.pdr.
-    std::vector<std::string> matches;
-    for (const std::string& name : system.directory_entries(dir)) {
-        if (name != kDescriptionName && equal_ignoring_case(name, kDescriptionName) &&
-            system.is_regular_file(dir + name)) {
-            matches.push_back(dir + name);
+    // Files copied from DOS disks or unpacked from archives often arrive as readme.pdr. The
+    // folder is streamed and the search stops at a second match, so a folder of any size
+    // costs no memory.
+    std::optional<std::string> match;
+    bool ambiguous = false;
+    system.visit_names(dir, [&](std::string_view name) {
+        if (name == kDescriptionName || !equal_ignoring_case(name, kDescriptionName)) {
+            return true;
         }
+        std::string path = dir + std::string(name);
+        if (!system.is_regular_file(path)) {
+            return true;
+        }
+        ambiguous = match.has_value();
+        match = std::move(path);
+        return !ambiguous;
+    });
+    if (ambiguous) {
+        return std::nullopt;  // too many to choose from
     }
-    if (matches.size() == 1) {
-        return matches.front();
-    }
-    return std::nullopt;  // none, or too many to choose from
+    return match;
 }
 
 std::optional<Ending> start_up(System& system, std::string& description_path) {

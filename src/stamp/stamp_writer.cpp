@@ -7,11 +7,12 @@
 #include "format/stamp_format.h"
 #include "platform/system.h"
 #include "run/console.h"  // kLineEnd
+#include "run/messages.h"
 
 namespace pdrchk {
 namespace {
 
-// Tails behind an early Ctrl-Z may be large: they are moved through a buffer of this size.
+// Tails behind an early Ctrl-Z are scanned and copied through a buffer of this size.
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
 bool holds_marker(std::string_view line) {
@@ -20,99 +21,125 @@ bool holds_marker(std::string_view line) {
            line.find(kOwnerMarker) != std::string_view::npos;
 }
 
-StampWrite failed(const IoStatus& status, bool file_unchanged) {
-    return {false, file_unchanged, status.reason()};
+StampWrite refused(std::string reason) {
+    return {StampState::unchanged, std::move(reason)};
+}
+
+StampWrite refused(std::string_view reason, const IoStatus& status) {
+    return refused(std::string(reason) + status.reason());
+}
+
+std::size_t block_size(std::uint64_t from, std::uint64_t to) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBlock, to - from));
 }
 
 // Is there anything but Ctrl-Z bytes from `from` to `size`?
-std::optional<bool> holds_data(UpdateFile& file, std::uint64_t from, std::uint64_t size,
+std::optional<bool> holds_data(HeldFile& file, std::uint64_t from, std::uint64_t size,
                                IoStatus& status) {
-    std::vector<char> block(
-        static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBlock, size - from)));
+    std::vector<char> block(block_size(from, size));
     for (std::uint64_t at = from; at < size;) {
-        const auto count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - at));
-        status = file.read_at(at, std::span(block.data(), count));
+        const std::span<char> bytes(block.data(), block_size(at, size));
+        status = file.read_at(at, bytes);
         if (!status.ok()) {
             return std::nullopt;
         }
-        if (std::any_of(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count),
-                        [](char c) { return c != kCtrlZ; })) {
+        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return c != kCtrlZ; })) {
             return true;
         }
-        at += count;
+        at += bytes.size();
     }
     return false;
 }
 
-// The file's former bytes from `from` up to its former end `size` stand `shift` bytes further
-// on. Moves them back into place and cuts the file to its former length.
-bool shift_tail_back(UpdateFile& file, std::uint64_t from, std::uint64_t size,
-                     std::uint64_t shift) {
-    std::vector<char> block(kCopyBlock);
-    for (std::uint64_t at = from; at < size;) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBlock, size - at));
-        const std::span<char> bytes(block.data(), count);
-        if (!file.read_at(at + shift, bytes).ok() || !file.write_at(at, bytes).ok()) {
-            return false;
-        }
-        at += count;
+// Another program may have edited, truncated or replaced the file since it was read: the
+// stamp must only ever go behind the very bytes that passed the check.
+std::optional<StampWrite> check_unchanged(const StampTarget& target, std::string_view checked) {
+    const std::optional<FileFacts> facts = target.file.facts();
+    const std::optional<FileId> now = target.system.file_id(target.description_path);
+    if (!facts || !now || *now != facts->id) {
+        return refused(std::string(msg::kReasonChanged));
     }
-    return file.truncate(size).ok() && file.sync().ok();
+    std::string current(checked.size(), '\0');
+    const IoStatus status = target.file.read_at(0, current);
+    if (!status.ok() || current != checked) {
+        return refused(std::string(msg::kReasonChanged));
+    }
+    return std::nullopt;
 }
 
-// The text is followed by Ctrl-Z bytes only (or by nothing): the stamp goes over them.
-StampWrite overwrite_tail(UpdateFile& file, std::uint64_t at, std::uint64_t size,
+// The text is followed by Ctrl-Z bytes only (or by nothing): the stamp goes over them in one
+// write, and a failure puts back what stood there.
+StampWrite overwrite_tail(HeldFile& file, std::uint64_t at, std::uint64_t size,
                           const std::string& stamp) {
     std::string saved(static_cast<std::size_t>(std::min<std::uint64_t>(stamp.size(), size - at)),
                       '\0');
     IoStatus status = file.read_at(at, saved);
     if (!status.ok()) {
-        return failed(status, true);
+        return refused(status.reason());
     }
     status = file.write_at(at, stamp);
     if (status.ok()) {
         status = file.sync();
     }
     if (status.ok()) {
-        return {true, true, {}};
+        return {StampState::written, {}};
     }
     const bool undone =
         file.write_at(at, saved).ok() && file.truncate(size).ok() && file.sync().ok();
-    return failed(status, undone);
+    return {undone ? StampState::unchanged : StampState::not_undone, status.reason()};
 }
 
-// Data stands behind an early Ctrl-Z: it is moved up by the stamp's length, last block first,
-// and the stamp goes into the gap. On a failure the tail is moved back.
-StampWrite insert_before_tail(UpdateFile& file, std::uint64_t at, std::uint64_t size,
-                              const std::string& stamp) {
-    const std::uint64_t shift = stamp.size();
-    std::vector<char> block(kCopyBlock);
-    for (std::uint64_t end = size; end > at;) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBlock, end - at));
-        const std::uint64_t start = end - count;
-        const std::span<char> bytes(block.data(), count);
-        IoStatus status = file.read_at(start, bytes);
-        if (!status.ok()) {
-            return failed(status, shift_tail_back(file, end, size, shift));
+IoStatus copy_range(HeldFile& from, std::uint64_t start, std::uint64_t end, Replacement& to) {
+    std::vector<char> block(block_size(start, end));
+    for (std::uint64_t at = start; at < end;) {
+        const std::span<char> bytes(block.data(), block_size(at, end));
+        IoStatus status = from.read_at(at, bytes);
+        if (status.ok()) {
+            status = to.append(bytes);
         }
-        status = file.write_at(start + shift, bytes);
         if (!status.ok()) {
-            // The block's own place may have been partly overwritten: put it back first.
-            const bool undone =
-                file.write_at(start, bytes).ok() && shift_tail_back(file, end, size, shift);
-            return failed(status, undone);
+            return status;
         }
-        end = start;
+        at += bytes.size();
     }
-    IoStatus status = file.write_at(at, stamp);
+    return IoStatus::success();
+}
+
+// Data stands behind an early Ctrl-Z: the stamped file is built beside the original, flushed,
+// and renamed over it. Until the rename the original is untouched; a failure before it only
+// removes the copy.
+StampWrite replace_with_stamped_copy(const StampTarget& target, std::uint64_t at,
+                                     std::uint64_t size, const std::string& stamp) {
+    OpenedReplacement opened =
+        target.system.start_replacement(target.description_path, target.file);
+    if (!opened.replacement) {
+        return refused(opened.fault == ReplacementFault::cannot_keep_owner ? msg::kReasonOwner
+                                                                           : msg::kReasonNoCopy,
+                       opened.status);
+    }
+    Replacement& copy = *opened.replacement;
+    IoStatus status = copy_range(target.file, 0, at, copy);
     if (status.ok()) {
-        status = file.sync();
+        status = copy.append(stamp);
     }
     if (status.ok()) {
-        return {true, true, {}};
+        status = copy_range(target.file, at, size, copy);
     }
-    return failed(status, shift_tail_back(file, at, size, shift));
+    if (status.ok()) {
+        status = copy.sync();
+    }
+    if (!status.ok()) {
+        return refused(status.reason());
+    }
+    status = copy.commit();
+    if (!status.ok()) {
+        return refused(msg::kReasonNoRename, status);
+    }
+    status = copy.sync_folder();
+    if (!status.ok()) {
+        return {StampState::not_safe, std::string(msg::kReasonFolderSync) + status.reason()};
+    }
+    return {StampState::written, {}};
 }
 
 }  // namespace
@@ -137,19 +164,30 @@ bool scan_for_prior_stamp(RunState& state) {
     return false;
 }
 
-StampWrite append_stamp(System& system, const std::string& description_path,
-                        const TextExtent& extent, std::string_view verification_id) {
-    OpenedUpdateFile opened = system.open_for_update(description_path);
-    if (!opened.file) {
-        return failed(opened.status, true);
+StampWrite append_stamp(const StampTarget& target, const LineStore& lines,
+                        std::string_view verification_id) {
+    if (!target.write_access.ok()) {
+        return refused(target.write_access.reason());
     }
-    UpdateFile& file = *opened.file;
+    HeldFile& file = target.file;
+    const TextExtent& extent = lines.extent();
+    if (std::optional<StampWrite> changed = check_unchanged(target, lines.checked_bytes())) {
+        return *changed;
+    }
+    const std::optional<FileFacts> facts = file.facts();
+    if (facts && facts->read_only) {
+        // Root may write anything; a file that nobody may write stays unwritten all the same.
+        return refused(std::string(msg::kReasonReadOnly));
+    }
     const std::optional<std::uint64_t> size = file.size();
     if (!size) {
-        return failed(IoStatus::failure("its length cannot be read"), true);
+        return refused(std::string(msg::kReasonNoLength));
     }
     if (*size < extent.text_end) {
-        return failed(IoStatus::failure("it was changed during the check"), true);
+        return refused(std::string(msg::kReasonChanged));
+    }
+    if (*size - extent.text_end > kMaxKeptTail) {
+        return refused(std::string(msg::kReasonTailTooLarge));
     }
     std::string stamp = extent.ends_with_line_end ? std::string() : std::string(kLineEnd);
     stamp += stamp_block(verification_id);
@@ -157,10 +195,16 @@ StampWrite append_stamp(System& system, const std::string& description_path,
     IoStatus status = IoStatus::success();
     const std::optional<bool> data_behind = holds_data(file, extent.text_end, *size, status);
     if (!data_behind) {
-        return failed(status, true);
+        return refused(status.reason());
     }
-    return *data_behind ? insert_before_tail(file, extent.text_end, *size, stamp)
-                        : overwrite_tail(file, extent.text_end, *size, stamp);
+    if (!*data_behind) {
+        return overwrite_tail(file, extent.text_end, *size, stamp);
+    }
+    if (facts && facts->link_count > 1) {
+        // Renaming a copy over one name would cut it off from the file's other names.
+        return refused(std::string(msg::kReasonHardLinks));
+    }
+    return replace_with_stamped_copy(target, extent.text_end, *size, stamp);
 }
 
 }  // namespace pdrchk

@@ -10,7 +10,9 @@
 
 namespace pdrchk {
 
+class HeldFile;
 class System;
+class IoStatus;
 
 inline constexpr std::int16_t kStampLineCount = 3;
 
@@ -22,17 +24,38 @@ std::string stamp_block(std::string_view verification_id);
 // True when a stamp's marker text was found.
 bool scan_for_prior_stamp(RunState& state);
 
-struct StampWrite {
-    bool written = false;
-    bool file_unchanged = true;  // after a failure: the file is byte for byte as before
-    std::string reason;          // after a failure: the system's reason
+// Data behind an early Ctrl-Z is copied whole into the stamped file; past this much the stamp
+// is refused, so that neither time nor disk space grows without bound (a sparse gigabyte would
+// otherwise be written out in full).
+inline constexpr std::uint64_t kMaxKeptTail = std::uint64_t{64} * 1024 * 1024;
+
+enum class StampState {
+    written,     // the stamp is on stable storage
+    unchanged,   // not written: the file is byte for byte as it was
+    not_undone,  // a partial stamp could not be taken back
+    not_safe,    // the stamped file is in place, but its folder could not be flushed
 };
 
-// Writes the stamp at the end of the text. Trailing Ctrl-Z bytes are overwritten from the first
-// on; data behind an early Ctrl-Z is kept behind the stamp. A text that does not end with a line
-// end gets one first, so the stamp always begins a line of its own. The stamp is on stable
-// storage when this reports success.
-StampWrite append_stamp(System& system, const std::string& description_path,
-                        const TextExtent& extent, std::string_view verification_id);
+struct StampWrite {
+    StampState state = StampState::unchanged;
+    std::string reason;  // unless written: why not
+};
+
+// What the stamp is written through: the file as the run holds it, under its lock.
+struct StampTarget {
+    System& system;
+    const std::string& description_path;
+    HeldFile& file;
+    const IoStatus& write_access;  // why the handle cannot write, if it cannot
+};
+
+// Writes the stamp at the end of the text, provided the path still leads to the held file and
+// the file still holds exactly the bytes that were checked. Trailing Ctrl-Z bytes are
+// overwritten from the first on, in one write; data behind an early Ctrl-Z is kept behind the
+// stamp, in a stamped copy that is renamed over the original, so that an interruption leaves
+// either file whole. A text that does not end with a line end gets one first, so the stamp
+// always begins a line of its own.
+StampWrite append_stamp(const StampTarget& target, const LineStore& lines,
+                        std::string_view verification_id);
 
 }  // namespace pdrchk

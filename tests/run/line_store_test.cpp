@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run/description_file.h"
 #include "support/description.h"
 #include "support/fake_system.h"
 
@@ -24,7 +25,8 @@ Loaded load(const std::string& bytes, const std::string& path = "README.PDR",
     system.read_chunk = read_chunk;
     LineStore store;
     Loaded loaded;
-    loaded.ending = load_lines(system, path, 307, store);
+    const OpenedFile opened = system.open_file(path);
+    loaded.ending = load_lines(*opened.file, path, 307, store);
     for (std::int16_t n = 1; n <= store.line_count(); ++n) {
         loaded.lines.emplace_back(store.line_at(n));
     }
@@ -147,13 +149,17 @@ TEST(Unreadable, EndsAsAMissingFile) {
     system.files["README.PDR"] = kA;
     system.failing_reads.insert("README.PDR");
     LineStore store;
-    const std::optional<Ending> ending = load_lines(system, "README.PDR", 307, store);
+    const OpenedFile opened = system.open_file("README.PDR");
+    const std::optional<Ending> ending = load_lines(*opened.file, "README.PDR", 307, store);
     ASSERT_TRUE(ending.has_value());
     EXPECT_EQ(ending->lines, Lines{"PDRCHK did NOT find the README.PDR file"});
     system.failing_reads.clear();
     system.unreadable.insert("README.PDR");
-    EXPECT_EQ(load_lines(system, "README.PDR", 307, store)->lines,
-              Lines{"PDRCHK did NOT find the README.PDR file"});
+    HeldDescription held;
+    const std::optional<Ending> unopened =
+        hold_description(system, "README.PDR", LockKind::shared, held);
+    ASSERT_TRUE(unopened.has_value());
+    EXPECT_EQ(unopened->lines, Lines{"PDRCHK did NOT find the README.PDR file"});
 }
 
 TEST(LineAt, NumbersOutsideTheFileReadEmpty) {

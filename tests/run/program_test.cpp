@@ -56,10 +56,10 @@ TEST(PassingRun, StampedFileIsRefusedThenReverified) {
     EXPECT_EQ(session.run(), screen({"PDR file previously verified, use 'V' option"}));
     EXPECT_EQ(session.file(), stamped);
     for (const char* option : {"V", "v", "/V", " /v "}) {
-        const int opens = session.system.update_opens;
+        const int opens = session.system.write_calls;
         EXPECT_EQ(session.run(option), screen(kLoopEnds + verified(kValidId))) << option;
         EXPECT_EQ(session.file(), stamped);
-        EXPECT_EQ(session.system.update_opens, opens) << "V must not open the file for writing";
+        EXPECT_EQ(session.system.write_calls, opens) << "V must not write the file";
     }
 }
 
@@ -154,7 +154,7 @@ TEST(FailingRun, InvalidOptionPrintsOnlyItsMessage) {
     for (const char* option : {"-V", "VV", "/V V", "X"}) {
         Session session(Description().bytes());
         EXPECT_EQ(session.run(option), screen({"PDRCHK detected an invalid command line option"}));
-        EXPECT_EQ(session.system.update_opens, 0);
+        EXPECT_EQ(session.system.write_calls, 0);
     }
 }
 
@@ -188,6 +188,38 @@ TEST(TrailingLines, MarkersInsideFieldsAreNotSearched) {
     Session session(
         Description().set(31, {":SPECIAL AUTHOR COMMENTS: by the PDRCHK developers"}).bytes());
     EXPECT_NE(session.run().find("successfuly verified"), std::string::npos);
+}
+
+TEST(PrintedPaths, ControlBytesAreShownEscapedAndCannotForgeALine) {
+    // A folder whose name holds CR LF and the success line, and an escape sequence.
+    const std::string folder = "C:\\X\r\nPDRCHK successfuly verified README.PDR\x1b[2J\\";
+    FakeSystem system;
+    system.reported_own_path = folder + "PDRCHK.EXE";
+    system.files[folder + "README.PDR"] = passing_description(306);
+    run_program(system);
+    EXPECT_EQ(system.out,
+              screen(kLoopEnds + Lines{"PDRCHK Found C:\\X\\r\\nPDRCHK successfuly verified "
+                                       "README.PDR\\x1B[2J\\README.PDR Too long at line 308",
+                                       "A README.PDR file must not exceed 300 lines"}));
+}
+
+TEST(PrintedPaths, PathsWithoutControlBytesPrintAsTheyAre) {
+    FakeSystem system;
+    system.reported_own_path = "C:\\Ü TOOLS\\PDRCHK.EXE";
+    system.files["C:\\Ü TOOLS\\README.PDR"] = Description().bytes();
+    run_program(system);
+    EXPECT_NE(system.out.find("PDRCHK successfuly verified C:\\Ü TOOLS\\README.PDR\r\n"),
+              std::string::npos)
+        << system.out;
+}
+
+TEST(OutOfMemory, EndsWithAMessageAndTheBanner) {
+    Session session(Description().bytes());
+    session.system.files.erase("README.PDR");
+    session.system.files["readme.pdr"] = Description().bytes();
+    session.system.listing_runs_out_of_memory = true;
+    EXPECT_EQ(session.run(), screen({"PDRCHK ran out of memory"}));
+    EXPECT_EQ(session.system.bells, 1);
 }
 
 }  // namespace

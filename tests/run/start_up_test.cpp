@@ -111,6 +111,17 @@ TEST(StartUp, TwoNamesInOtherCasesAreNoDescription) {
     EXPECT_EQ(start(system).description_path, "readme.pdr");
 }
 
+TEST(StartUp, FolderIsListedOnlyUntilASecondMatch) {
+    FakeSystem system;
+    system.files["README.Pdr"] = "";  // the fake lists names in their sorted order
+    system.files["ReadMe.PDR"] = "";
+    for (int i = 0; i < 1000; ++i) {
+        system.files["name" + std::to_string(i)] = "";
+    }
+    EXPECT_EQ(start(system).ending->lines, Lines{"PDRCHK did NOT find the README.PDR file"});
+    EXPECT_EQ(system.names_visited, 2);
+}
+
 TEST(DirectoryOf, IsEverythingUpToTheLastSeparator) {
     EXPECT_EQ(directory_of("C:\\TOOLS\\PDRCHK.EXE", "\\"), "C:\\TOOLS\\");
     EXPECT_EQ(directory_of("/usr/bin/pdrchk.exe", "/"), "/usr/bin/");

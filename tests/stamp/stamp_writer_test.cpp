@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/description.h"
 #include "support/rule_probe.h"
 #include "support/session.h"
@@ -111,7 +113,7 @@ TEST(StampCapacity, FileThatTheStampWouldOverfillIsNotStamped) {
                   screen(kLoopEnds + Lines{"PDRCHK Found README.PDR Too long at line 308",
                                            "A README.PDR file must not exceed 300 lines"}));
         EXPECT_EQ(session.file(), original);
-        EXPECT_EQ(session.system.update_opens, 0);
+        EXPECT_EQ(session.system.write_calls, 0);
     }
 }
 
@@ -165,6 +167,145 @@ TEST(StampFailure, WriteFailingAtAnyByteLeavesTheFileAsItWas) {
 
 TEST(StampFailure, FailedShiftOfATailIsUndone) {
     expect_every_failure_undone(Description().bytes() + ctrl_z(1) + "kept\r\n" + ctrl_z(2));
+}
+
+const std::string kTailed = Description().bytes() + ctrl_z(1) + "kept\r\n";
+
+TEST(StampFailure, FailedCopyLeavesTheOriginalAndNoCopyBehind) {
+    struct Row {
+        CopyStep step;
+        Lines message;
+    };
+    const Row rows[] = {
+        {CopyStep::create, kUnchanged + Lines{"no stamped copy can be made in its folder: "
+                                              "Permission denied"}},
+        {CopyStep::keep_owner,
+         kUnchanged + Lines{"the stamped copy cannot keep its owner, group and permissions: "
+                            "Operation not permitted"}},
+        {CopyStep::sync, kUnchanged + Lines{"Input/output error"}},
+        {CopyStep::commit,
+         kUnchanged + Lines{"the stamped copy cannot replace it: Device or resource busy"}},
+    };
+    for (const Row& row : rows) {
+        Session session(kTailed);
+        session.system.failing_step = row.step;
+        EXPECT_EQ(session.run(), screen(kLoopEnds + row.message));
+        EXPECT_EQ(session.file(), kTailed);
+        EXPECT_EQ(session.system.copies_left, 0);
+        EXPECT_EQ(session.system.write_calls, 0) << "the original is never written in place";
+    }
+}
+
+TEST(StampFailure, FolderThatCannotBeFlushedIsReportedWithTheStampInPlace) {
+    Session session(kTailed);
+    session.system.failing_step = CopyStep::sync_folder;
+    EXPECT_EQ(session.run(),
+              screen(kLoopEnds + Lines{"PDRCHK could not write the stamp into README.PDR, the "
+                                       "stamp is written but not safe on disk",
+                                       "its folder cannot be flushed: Input/output error"}));
+    EXPECT_EQ(session.file(), Description().bytes() + kStamp + ctrl_z(1) + "kept\r\n");
+}
+
+TEST(StampFailure, TailLargerThanAnyCopyBlockIsCopiedWholeOrNotAtAll) {
+    std::string tail = ctrl_z(1);
+    for (int i = 0; tail.size() < 300'000; ++i) {
+        tail += "block " + std::to_string(i) + "\r\n";
+    }
+    const std::string original = Description().bytes() + tail;
+    for (const std::size_t budget : {std::size_t{70'000}, std::size_t{200'000}}) {
+        Session session(original);
+        session.system.write_budget = budget;
+        EXPECT_EQ(session.run(), screen(kLoopEnds + kUnchanged + Lines{"No space left on device"}));
+        EXPECT_EQ(session.file(), original);
+        EXPECT_EQ(session.system.copies_left, 0);
+    }
+}
+
+TEST(StampFailure, TailBeyondTheBoundIsNotCopied) {
+    const std::string text = Description().bytes();
+    std::string original = text + ctrl_z(1) + "x";
+    original.resize(text.size() + kMaxKeptTail + 1, 'x');
+    Session session(original);
+    EXPECT_EQ(session.run(), screen(kLoopEnds + kUnchanged +
+                                    Lines{"more than 64 MiB stand behind its early Ctrl-Z"}));
+    EXPECT_EQ(session.system.copies_started, 0);
+    EXPECT_EQ(session.file(), original);
+}
+
+TEST(StampFailure, FileThatNobodyMayWriteIsNotWrittenByRootEither) {
+    for (const std::string& original : {Description().bytes(), kTailed}) {
+        Session session(original);
+        session.system.read_only_mode.insert("README.PDR");
+        EXPECT_EQ(session.run(), screen(kLoopEnds + kUnchanged + Lines{"the file is read-only"}));
+        EXPECT_EQ(session.file(), original);
+        EXPECT_EQ(session.system.copies_started, 0);
+    }
+}
+
+TEST(StampFailure, HandleThatCannotWriteRefusesBothWritePaths) {
+    for (const std::string& original : {Description().bytes(), kTailed}) {
+        Session session(original);
+        session.system.read_only.insert("README.PDR");
+        EXPECT_EQ(session.run(), screen(kLoopEnds + kUnchanged + Lines{"Permission denied"}));
+        EXPECT_EQ(session.file(), original);
+        EXPECT_EQ(session.system.copies_started, 0);
+    }
+}
+
+TEST(StampFailure, FileWithOtherHardLinksIsNotReplaced) {
+    Session session(kTailed);
+    session.system.link_counts["README.PDR"] = 2;
+    EXPECT_EQ(session.run(),
+              screen(kLoopEnds + kUnchanged + Lines{"the file has other hard links"}));
+    EXPECT_EQ(session.file(), kTailed);
+    // Without data behind an early Ctrl-Z the stamp is written in place, links and all.
+    Session plain(Description().bytes());
+    plain.system.link_counts["README.PDR"] = 2;
+    EXPECT_EQ(plain.run(), screen(kLoopEnds + verified(kValidId)));
+}
+
+// Another program at the moment between the check and the write (the second time the run asks
+// what the path leads to).
+void edit_before_the_write(Session& session, const std::function<void(FakeSystem&)>& edit) {
+    session.system.on_file_id = [edit](FakeSystem& system, int call) {
+        if (call == 2) {
+            edit(system);
+        }
+    };
+}
+
+TEST(StampFailure, FileChangedBetweenTheCheckAndTheWriteIsNotStamped) {
+    const Lines changed = kUnchanged + Lines{"it was changed during the check"};
+    const std::string original = Description().bytes();
+    struct Row {
+        const char* name;
+        std::function<void(FakeSystem&)> edit;
+        std::string left;  // what the file holds afterwards
+    };
+    const Row rows[] = {
+        {"edited in place", [](FakeSystem& system) { system.files["README.PDR"][10] = 'X'; },
+         std::string(original).replace(10, 1, "X")},
+        {"cut short",
+         [&](FakeSystem& system) { system.files["README.PDR"].resize(original.size() - 2); },
+         original.substr(0, original.size() - 2)},
+        {"replaced under its name",
+         [](FakeSystem& system) { system.replace_identity("README.PDR"); }, original},
+    };
+    for (const Row& row : rows) {
+        Session session(original);
+        edit_before_the_write(session, row.edit);
+        EXPECT_EQ(session.run(), screen(kLoopEnds + changed)) << row.name;
+        EXPECT_EQ(session.file(), row.left) << row.name;
+        EXPECT_EQ(session.system.write_calls, 0) << row.name;
+    }
+}
+
+TEST(StampFailure, FileThatCannotBeReadBackIsNotStamped) {
+    Session session(Description().bytes());
+    session.system.fail_read_at = true;
+    EXPECT_EQ(session.run(),
+              screen(kLoopEnds + kUnchanged + Lines{"it was changed during the check"}));
+    EXPECT_EQ(session.file(), Description().bytes());
 }
 
 }  // namespace

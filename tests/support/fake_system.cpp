@@ -2,59 +2,75 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace pdrchk::testing {
 namespace {
 
-class FakeInputFile final : public InputFile {
+class FakeHeldFile final : public HeldFile {
   public:
-    FakeInputFile(std::string bytes, bool fail, std::size_t chunk)
-        : bytes_(std::move(bytes)), fail_(fail), chunk_(chunk) {}
+    FakeHeldFile(FakeSystem& system, std::string path, bool writable)
+        : system_(system),
+          path_(std::move(path)),
+          id_(system.identity(path_)),
+          writable_(writable) {}
+
+    bool lock(LockKind kind, std::chrono::milliseconds /*wait*/) override {
+        system_.locks_taken.push_back(kind);
+        return !system_.lock_held_elsewhere;
+    }
+
+    // The identity it was opened with: another file put under its name later is not this one.
+    std::optional<FileFacts> facts() override {
+        const auto links = system_.link_counts.find(path_);
+        return FileFacts{id_, links == system_.link_counts.end() ? 1 : links->second,
+                         system_.read_only_mode.count(path_) != 0};
+    }
 
     std::optional<std::size_t> read(std::span<char> buffer) override {
-        if (fail_) {
+        if (system_.failing_reads.count(path_) != 0) {
             return std::nullopt;
         }
-        const std::size_t count = std::min({buffer.size(), bytes_.size() - at_, chunk_});
-        std::memcpy(buffer.data(), bytes_.data() + at_, count);
-        at_ += count;
+        const std::string& bytes = this->bytes();
+        const std::size_t count =
+            std::min({buffer.size(), bytes.size() - read_at_, system_.read_chunk});
+        std::memcpy(buffer.data(), bytes.data() + read_at_, count);
+        read_at_ += count;
         return count;
     }
 
-  private:
-    std::string bytes_;
-    bool fail_;
-    std::size_t chunk_;
-    std::size_t at_ = 0;
-};
-
-class FakeUpdateFile final : public UpdateFile {
-  public:
-    FakeUpdateFile(FakeSystem& system, std::string& bytes) : system_(system), bytes_(bytes) {}
-
-    std::optional<std::uint64_t> size() override { return bytes_.size(); }
+    std::optional<std::uint64_t> size() override { return bytes().size(); }
 
     IoStatus read_at(std::uint64_t offset, std::span<char> buffer) override {
-        if (offset + buffer.size() > bytes_.size()) {
+        if (system_.fail_read_at) {
+            return IoStatus::failure("Input/output error");
+        }
+        const std::string& bytes = this->bytes();
+        if (offset + buffer.size() > bytes.size()) {
             return IoStatus::failure("unexpected end of file");
         }
-        std::memcpy(buffer.data(), bytes_.data() + offset, buffer.size());
+        std::memcpy(buffer.data(), bytes.data() + offset, buffer.size());
         return IoStatus::success();
     }
 
     IoStatus write_at(std::uint64_t offset, std::span<const char> bytes) override {
+        if (!writable_) {
+            return IoStatus::failure("Bad file descriptor");
+        }
+        ++system_.write_calls;
+        std::string& file = this->bytes();
         const std::size_t allowed = system_.allow_write(bytes.size());
         const auto at = static_cast<std::size_t>(offset);
-        if (allowed > 0 && bytes_.size() < at + allowed) {
-            bytes_.resize(at + allowed, '\0');
+        if (allowed > 0 && file.size() < at + allowed) {
+            file.resize(at + allowed, '\0');
         }
-        std::memcpy(bytes_.data() + at, bytes.data(), allowed);
+        std::memcpy(file.data() + at, bytes.data(), allowed);
         return allowed == bytes.size() ? IoStatus::success()
                                        : IoStatus::failure("No space left on device");
     }
 
     IoStatus truncate(std::uint64_t length) override {
-        bytes_.resize(static_cast<std::size_t>(length), '\0');
+        bytes().resize(static_cast<std::size_t>(length), '\0');
         return IoStatus::success();
     }
 
@@ -67,13 +83,66 @@ class FakeUpdateFile final : public UpdateFile {
     }
 
   private:
+    std::string& bytes() { return system_.files.at(path_); }
+
     FakeSystem& system_;
-    std::string& bytes_;
+    std::string path_;
+    FileId id_;
+    bool writable_;
+    std::size_t read_at_ = 0;
+};
+
+class FakeReplacement final : public Replacement {
+  public:
+    FakeReplacement(FakeSystem& system, std::string path)
+        : system_(system), path_(std::move(path)) {
+        ++system_.copies_started;
+        ++system_.copies_left;
+    }
+    ~FakeReplacement() override {
+        if (!committed_) {
+            --system_.copies_left;
+        }
+    }
+
+    IoStatus append(std::span<const char> bytes) override {
+        const std::size_t allowed = system_.allow_write(bytes.size());
+        bytes_.append(bytes.data(), allowed);
+        return allowed == bytes.size() ? IoStatus::success()
+                                       : IoStatus::failure("No space left on device");
+    }
+
+    IoStatus sync() override { return system_.step(CopyStep::sync, "Input/output error"); }
+
+    IoStatus commit() override {
+        IoStatus status = system_.step(CopyStep::commit, "Device or resource busy");
+        if (status.ok()) {
+            system_.files[path_] = bytes_;
+            system_.replace_identity(path_);
+            committed_ = true;
+            --system_.copies_left;
+        }
+        return status;
+    }
+
+    IoStatus sync_folder() override {
+        return system_.step(CopyStep::sync_folder, "Input/output error");
+    }
+
+  private:
+    FakeSystem& system_;
+    std::string path_;
+    std::string bytes_;
+    bool committed_ = false;
 };
 
 }  // namespace
 
-std::vector<std::string> FakeSystem::directory_entries(const std::string& dir) {
+void FakeSystem::visit_names(const std::string& dir,
+                             const std::function<bool(std::string_view)>& visit) {
+    if (listing_runs_out_of_memory) {
+        throw std::bad_alloc();
+    }
     std::vector<std::string> names;
     auto add_child = [&](const std::string& path) {
         if (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0) {
@@ -89,28 +158,64 @@ std::vector<std::string> FakeSystem::directory_entries(const std::string& dir) {
     for (const std::string& path : directories) {
         add_child(path);
     }
-    return names;
-}
-
-std::unique_ptr<InputFile> FakeSystem::open_for_reading(const std::string& path) {
-    const auto found = files.find(path);
-    if (found == files.end() || unreadable.count(path) != 0) {
-        return nullptr;
+    for (const std::string& name : names) {
+        ++names_visited;
+        if (!visit(name)) {
+            return;
+        }
     }
-    return std::make_unique<FakeInputFile>(found->second, failing_reads.count(path) != 0,
-                                           read_chunk);
 }
 
-OpenedUpdateFile FakeSystem::open_for_update(const std::string& path) {
-    ++update_opens;
-    const auto found = files.find(path);
-    if (found == files.end()) {
+FileId FakeSystem::identity(const std::string& path) {
+    const auto [entry, added] = ids_.try_emplace(path, next_id_);
+    if (added) {
+        ++next_id_;
+    }
+    return {0, entry->second};
+}
+
+void FakeSystem::replace_identity(const std::string& path) {
+    ids_[path] = next_id_++;
+}
+
+std::optional<FileId> FakeSystem::file_id(const std::string& path) {
+    if (on_file_id) {
+        on_file_id(*this, ++file_id_calls_);
+    }
+    if (files.count(path) == 0) {
+        return std::nullopt;
+    }
+    return identity(path);
+}
+
+OpenedFile FakeSystem::open_file(const std::string& path) {
+    if (files.count(path) == 0 || unreadable.count(path) != 0) {
         return {nullptr, IoStatus::failure("No such file or directory")};
     }
-    if (read_only.count(path) != 0) {
-        return {nullptr, IoStatus::failure("Permission denied")};
+    const bool writable = read_only.count(path) == 0;
+    return {std::make_unique<FakeHeldFile>(*this, path, writable),
+            writable ? IoStatus::success() : IoStatus::failure("Permission denied")};
+}
+
+OpenedReplacement FakeSystem::start_replacement(const std::string& path, HeldFile& /*original*/) {
+    IoStatus status = step(CopyStep::create, "Permission denied");
+    if (!status.ok()) {
+        return {nullptr, ReplacementFault::cannot_create, status};
     }
-    return {std::make_unique<FakeUpdateFile>(*this, found->second), IoStatus::success()};
+    auto replacement = std::make_unique<FakeReplacement>(*this, path);
+    status = step(CopyStep::keep_owner, "Operation not permitted");
+    if (!status.ok()) {
+        return {nullptr, ReplacementFault::cannot_keep_owner, status};
+    }
+    return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
+}
+
+IoStatus FakeSystem::step(CopyStep at, std::string_view reason) {
+    if (failing_step != at) {
+        return IoStatus::success();
+    }
+    failing_step.reset();
+    return IoStatus::failure(std::string(reason));
 }
 
 std::size_t FakeSystem::allow_write(std::size_t wanted) {

@@ -1,8 +1,10 @@
 // An in-memory System: files and folders in a map, captured standard output, counted bells,
-// a chosen own path and version, and writes that can be made to fail after a number of bytes.
+// a chosen own path and version, locks held by another program, stamped copies that fail at a
+// chosen step, and writes that can be made to fail after a number of bytes.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,6 +14,9 @@
 #include "platform/system.h"
 
 namespace pdrchk::testing {
+
+// The steps of putting a stamped copy in a file's place, each of which can be made to fail.
+enum class CopyStep { create, keep_owner, sync, commit, sync_folder };
 
 class FakeSystem final : public System {
   public:
@@ -23,19 +28,32 @@ class FakeSystem final : public System {
     std::string tail;
 
     std::map<std::string, std::string> files;
-    std::set<std::string> directories;    // paths that exist but are not regular files
-    std::set<std::string> unreadable;     // exist, but cannot be opened
-    std::set<std::string> failing_reads;  // open, but every read fails
-    std::set<std::string> read_only;      // cannot be opened for writing
+    std::set<std::string> directories;     // paths that exist but are not regular files
+    std::set<std::string> unreadable;      // exist, but cannot be opened
+    std::set<std::string> failing_reads;   // open, but every read from the start fails
+    std::set<std::string> read_only;       // the system opens them for reading only
+    std::set<std::string> read_only_mode;  // writable handles, but nobody's write bits are set
+    std::map<std::string, std::uint64_t> link_counts;  // 1 where not given
     // Bytes that writes may still put into files before a write fails part way; unlimited
     // when empty. Writes after the failure succeed again (the undo needs them).
     std::optional<std::size_t> write_budget;
-    bool fail_sync = false;
+    bool fail_sync = false;     // the next sync of a held file fails
+    bool fail_read_at = false;  // every positioned read fails
+    bool lock_held_elsewhere = false;
+    bool listing_runs_out_of_memory = false;
+    std::optional<CopyStep> failing_step;
     std::size_t read_chunk = 4096;  // the most bytes one read gives
+    // Called each time the run asks what a path leads to, with the number of that question
+    // (from 1): a test acts as another program at that moment.
+    std::function<void(FakeSystem&, int)> on_file_id;
 
     std::string out;  // everything written to standard output
     int bells = 0;
-    int update_opens = 0;
+    std::vector<LockKind> locks_taken;
+    int names_visited = 0;
+    int write_calls = 0;     // writes into held files
+    int copies_started = 0;  // stamped copies begun
+    int copies_left = 0;     // stamped copies neither committed nor removed
 
     std::uint16_t os_version() override { return version; }
     std::string own_path() override { return reported_own_path; }
@@ -43,14 +61,27 @@ class FakeSystem final : public System {
     bool file_names_ignore_case() const override { return ignore_case; }
     std::string command_tail() override { return tail; }
     bool is_regular_file(const std::string& path) override { return files.count(path) != 0; }
-    std::vector<std::string> directory_entries(const std::string& dir) override;
-    std::unique_ptr<InputFile> open_for_reading(const std::string& path) override;
-    OpenedUpdateFile open_for_update(const std::string& path) override;
+    void visit_names(const std::string& dir,
+                     const std::function<bool(std::string_view)>& visit) override;
+    std::optional<FileId> file_id(const std::string& path) override;
+    OpenedFile open_file(const std::string& path) override;
+    OpenedReplacement start_replacement(const std::string& path, HeldFile& original) override;
     void write_stdout(std::string_view bytes) override { out += bytes; }
     void ring_bell() override { ++bells; }
 
+    // Gives `path` a new identity, as when another program put a new file under its name.
+    void replace_identity(const std::string& path);
+    // The identity of the file that `path` names, given on first asking.
+    FileId identity(const std::string& path);
     // Consumes the write budget; gives how many of `wanted` bytes may be written.
     std::size_t allow_write(std::size_t wanted);
+    // Fails once at `step` when that is the step chosen to fail.
+    IoStatus step(CopyStep step, std::string_view reason);
+
+  private:
+    std::map<std::string, std::uint64_t> ids_;
+    std::uint64_t next_id_ = 1;
+    int file_id_calls_ = 0;
 };
 
 }  // namespace pdrchk::testing
