@@ -1,20 +1,12 @@
 // The real pdrchk.exe in a temporary folder: start-up on a real file system, the bytes it
 // prints, the stamp it writes, and the failures only a real system can produce.
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 
+#include "e2e/scratch.h"
 #include "stamp/stamp_writer.h"
 #include "support/description.h"
 #include "support/session.h"
@@ -22,114 +14,7 @@
 namespace pdrchk::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-
-constexpr unsigned kRunTimeLimitSeconds = 20;  // a hung run is killed, and the test fails
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-struct Ran {
-    int exit_status = -1;  // -1: did not exit normally
-    std::string out;
-};
-
-struct Launch {
-    fs::path executable = {};
-    Lines arguments = {};
-    fs::path folder = {};
-    std::optional<uid_t> as_user = {};  // run as this unprivileged user
-    std::optional<rlim_t> file_size_limit = {};
-    bool reader_goes_away = false;  // standard output's reader closes at once
-};
-
-Ran launch(const Launch& how) {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) {
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();  // no controlling terminal: the bell stays silent
-        ::dup2(pipe_ends[1], STDOUT_FILENO);
-        ::close(pipe_ends[0]);
-        ::close(pipe_ends[1]);
-        if (how.file_size_limit) {
-            const rlimit limit{*how.file_size_limit, *how.file_size_limit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (how.as_user) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(*how.as_user) != 0 ||
-                ::setuid(*how.as_user) != 0) {
-                ::_exit(126);
-            }
-        }
-        if (::chdir(how.folder.c_str()) != 0) {
-            ::_exit(126);
-        }
-        ::alarm(kRunTimeLimitSeconds);
-        std::vector<char*> argv{const_cast<char*>(how.executable.c_str())};
-        for (const std::string& argument : how.arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(how.executable.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(pipe_ends[1]);
-    Ran ran;
-    if (how.reader_goes_away) {
-        ::close(pipe_ends[0]);
-    } else {
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0) {
-            ran.out.append(buffer, static_cast<std::size_t>(got));
-        }
-        ::close(pipe_ends[0]);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status)) {
-        ran.exit_status = WEXITSTATUS(status);
-    }
-    return ran;
-}
-
-// A fresh folder, open to every user, with its own copy of the program.
-class Scratch : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pdrchk-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        fs::permissions(root_, fs::perms::all);
-        bin_ = root_ / "bin";
-        work_ = root_ / "work";
-        fs::create_directories(bin_);
-        fs::create_directories(work_);
-        fs::permissions(bin_, fs::perms::all);
-        fs::permissions(work_, fs::perms::all);
-        program_ = bin_ / "pdrchk.exe";
-        fs::copy_file(PDRCHK_BINARY, program_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-
-    Ran run(Lines arguments = {}) { return launch({program_, std::move(arguments), work_}); }
-    fs::path description() const { return work_ / "README.PDR"; }
-
-    fs::path root_, bin_, work_, program_;
-};
 
 const std::string kValidId = "PDRV053C";
 
@@ -211,18 +96,6 @@ TEST_F(Scratch, ReaderThatGoesAwayDoesNotStopTheRun) {
     const Ran ran = launch({program_, {}, work_, {}, {}, true});
     EXPECT_EQ(ran.exit_status, 0);
     EXPECT_EQ(read_file(description()), Description().bytes() + stamp_block(kValidId));
-}
-
-// Root writes through any file mode: read-only cases run as an unprivileged user.
-std::optional<uid_t> unprivileged_user() {
-    if (::geteuid() != 0) {
-        return ::geteuid();
-    }
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) {
-        return std::nullopt;
-    }
-    return nobody->pw_uid;
 }
 
 const Lines kUnchanged{"PDRCHK could not write the stamp into README.PDR, the file is unchanged"};
