@@ -1,6 +1,6 @@
 // The System on Windows. Paths are held as UTF-8 inside the program and passed to the wide
-// character API, so folders with any name are found; they are converted to the console's code
-// page only on their way to standard output.
+// character API, so folders with any name are found; standard output is converted to UTF-16
+// only when it is a console, and goes out byte for byte to a file or a pipe.
 #include "platform/native.h"
 
 #ifndef NOMINMAX
@@ -14,11 +14,30 @@
 // Needs the types of windows.h.
 #include <shellapi.h>
 
+#include <algorithm>
+#include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace pdrchk {
 namespace {
+
+// Reported when the system does not say: a version that every version test admits.
+constexpr std::uint16_t kUnknownVersion = 1000;
+// How long a run sleeps between two tries for a lock that another process holds.
+constexpr std::chrono::milliseconds kLockPoll{20};
+// The largest piece that one ReadFile, WriteFile or WriteConsoleW call is given.
+constexpr std::size_t kMaxTransfer = 1U << 30U;
+constexpr std::size_t kMaxConsoleChunk = 8192;
+// Names tried for a stamped copy before the folder is taken to refuse new files.
+constexpr int kCopyNameTries = 100;
+// The attributes that SetFileAttributesW accepts.
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::wstring to_wide(std::string_view utf8) {
     if (utf8.empty()) {
@@ -32,29 +51,33 @@ std::wstring to_wide(std::string_view utf8) {
     return wide;
 }
 
-std::string from_wide(std::wstring_view wide, UINT code_page = CP_UTF8) {
+std::string from_wide(std::wstring_view wide) {
     if (wide.empty()) {
         return {};
     }
-    const int length = ::WideCharToMultiByte(
-        code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                             nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
                           length, nullptr, nullptr);
     return text;
 }
 
-// The system's own words for an error, without the line end it ends with.
+// Frees what the system allocated with LocalAlloc for the caller.
+struct LocalFreer {
+    void operator()(void* memory) const { ::LocalFree(memory); }
+};
+
+// Every system error becomes a status here: the system's own words for it, without the line
+// end and full stop it ends with.
 IoStatus windows_status(DWORD error) {
     wchar_t* text = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const std::unique_ptr<wchar_t, LocalFreer> owned(text);
     std::string reason = length > 0 ? from_wide(std::wstring_view(text, length))
                                     : "Windows error " + std::to_string(error);
-    if (text != nullptr) {
-        ::LocalFree(text);
-    }
     while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
                                reason.back() == ' ' || reason.back() == '.')) {
         reason.pop_back();
@@ -66,49 +89,100 @@ IoStatus last_error_status() {
     return windows_status(::GetLastError());
 }
 
+// Errors that mean "not for writing" rather than "not at all".
+bool refuses_writing_only(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_WRITE_PROTECT;
+}
+
 // Owns a file handle.
 class ScopedHandle {
   public:
+    ScopedHandle() = default;
     explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+    ScopedHandle(ScopedHandle&& other) noexcept : handle_(other.release()) {}
+    ScopedHandle& operator=(ScopedHandle&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
     ScopedHandle(const ScopedHandle&) = delete;
     ScopedHandle& operator=(const ScopedHandle&) = delete;
-    ~ScopedHandle() {
-        if (valid()) {
-            ::CloseHandle(handle_);
-        }
-    }
+    ~ScopedHandle() { reset(); }
+
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
     HANDLE get() const { return handle_; }
     HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+    void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
+        if (valid()) {
+            ::CloseHandle(handle_);
+        }
+        handle_ = handle;
+    }
 
   private:
-    HANDLE handle_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-bool is_regular_attributes(DWORD attributes) {
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+// Owns a folder search.
+class ScopedFind {
+  public:
+    explicit ScopedFind(HANDLE search) : search_(search) {}
+    ScopedFind(const ScopedFind&) = delete;
+    ScopedFind& operator=(const ScopedFind&) = delete;
+    ~ScopedFind() {
+        if (valid()) {
+            ::FindClose(search_);
+        }
+    }
+    bool valid() const { return search_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return search_; }
+
+  private:
+    HANDLE search_;
+};
+
+std::optional<BY_HANDLE_FILE_INFORMATION> information_of(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        return std::nullopt;
+    }
+    return info;
 }
 
-// Opens an existing disk file; a directory, pipe or device of that name is refused.
-HANDLE open_disk_file(const std::string& path, DWORD access, DWORD share, DWORD& error) {
-    ScopedHandle handle(::CreateFileW(to_wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+FileId id_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32U) | info.nFileIndexLow};
+}
+
+// Opens an existing file, links followed, and keeps it only when it is a disk file that is not
+// a folder, so that a pipe or a device of that name never stalls the run. `error` says why not.
+// All sharing is granted: other programs may go on reading the file, and the stamped copy may
+// be renamed over it while it is held.
+ScopedHandle open_disk_file(const std::string& path, DWORD access, DWORD& error) {
+    ScopedHandle handle(::CreateFileW(to_wide(path).c_str(), access, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) {
         error = ::GetLastError();
-        return INVALID_HANDLE_VALUE;
+        return {};
     }
-    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) {
-        error = ERROR_INVALID_NAME;
-        return INVALID_HANDLE_VALUE;
+    ::SetLastError(NO_ERROR);
+    const DWORD type = ::GetFileType(handle.get());
+    if (type != FILE_TYPE_DISK) {
+        // Only an unknown type comes with an error of its own, when the query itself failed.
+        const DWORD why = type == FILE_TYPE_UNKNOWN ? ::GetLastError() : NO_ERROR;
+        error = why != NO_ERROR ? why : ERROR_BAD_FILE_TYPE;
+        return {};
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        error = ERROR_ACCESS_DENIED;
-        return INVALID_HANDLE_VALUE;
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = information_of(handle.get());
+    if (!info) {
+        error = ::GetLastError();
+        return {};
     }
-    return handle.release();
+    if ((info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = ERROR_BAD_FILE_TYPE;
+        return {};
+    }
+    return handle;
 }
 
 OVERLAPPED at_offset(std::uint64_t offset) {
@@ -118,33 +192,90 @@ OVERLAPPED at_offset(std::uint64_t offset) {
     return overlapped;
 }
 
-// The largest piece that one ReadFile or WriteFile call is given.
-constexpr std::size_t kMaxTransfer = 1U << 30U;
-
 DWORD transfer_size(std::size_t remaining) {
-    return static_cast<DWORD>(remaining < kMaxTransfer ? remaining : kMaxTransfer);
+    return static_cast<DWORD>(std::min(remaining, kMaxTransfer));
 }
 
-class WindowsInputFile final : public InputFile {
-  public:
-    explicit WindowsInputFile(HANDLE handle) : handle_(handle) {}
-
-    std::optional<std::size_t> read(std::span<char> buffer) override {
-        DWORD got = 0;
-        if (!::ReadFile(handle_.get(), buffer.data(), transfer_size(buffer.size()), &got,
-                        nullptr)) {
-            return std::nullopt;
+// Writes all of `bytes`, at `offset` when given, else at the handle's position.
+IoStatus write_all(HANDLE handle, std::span<const char> bytes, const std::uint64_t* offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED overlapped = at_offset(offset != nullptr ? *offset + done : 0);
+        DWORD put = 0;
+        if (!::WriteFile(handle, bytes.data() + done, transfer_size(bytes.size() - done), &put,
+                         offset != nullptr ? &overlapped : nullptr)) {
+            return last_error_status();
         }
-        return got;
+        if (put == 0) {
+            return windows_status(ERROR_DISK_FULL);
+        }
+        done += put;
+    }
+    return IoStatus::success();
+}
+
+IoStatus flush(HANDLE handle) {
+    if (!::FlushFileBuffers(handle)) {
+        return last_error_status();
+    }
+    return IoStatus::success();
+}
+
+// Every read and write names its offset, so the handle's own position never matters: a
+// ReadFile with an offset on a synchronous handle moves it.
+class WindowsHeldFile final : public HeldFile {
+  public:
+    explicit WindowsHeldFile(ScopedHandle handle) : handle_(std::move(handle)) {}
+    ~WindowsHeldFile() override { unlock(); }
+
+    HANDLE handle() const { return handle_.get(); }
+
+    // Windows locks are mandatory, not advisory: while the whole file is locked exclusively,
+    // only this handle reads and writes it; a shared lock keeps everybody from writing.
+    bool lock(LockKind kind, std::chrono::milliseconds wait) override {
+        unlock();
+        const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY |
+                            (kind == LockKind::exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0U);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            OVERLAPPED whole = at_offset(0);
+            if (::LockFileEx(handle_.get(), flags, 0, MAXDWORD, MAXDWORD, &whole)) {
+                locked_ = true;
+                return true;
+            }
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+                return true;  // a file system without locks: the byte check still guards
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(kLockPoll);
+        }
     }
 
-  private:
-    ScopedHandle handle_;
-};
+    std::optional<FileFacts> facts() override {
+        const std::optional<BY_HANDLE_FILE_INFORMATION> info = information_of(handle_.get());
+        if (!info) {
+            return std::nullopt;
+        }
+        return FileFacts{id_of(*info), info->nNumberOfLinks,
+                         (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+    }
 
-class WindowsUpdateFile final : public UpdateFile {
-  public:
-    explicit WindowsUpdateFile(HANDLE handle) : handle_(handle) {}
+    std::optional<std::size_t> read(std::span<char> buffer) override {
+        OVERLAPPED overlapped = at_offset(read_position_);
+        DWORD got = 0;
+        if (!::ReadFile(handle_.get(), buffer.data(), transfer_size(buffer.size()), &got,
+                        &overlapped)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                return 0;
+            }
+            return std::nullopt;
+        }
+        read_position_ += got;
+        return got;
+    }
 
     std::optional<std::uint64_t> size() override {
         LARGE_INTEGER length{};
@@ -161,7 +292,10 @@ class WindowsUpdateFile final : public UpdateFile {
             DWORD got = 0;
             if (!::ReadFile(handle_.get(), buffer.data() + done,
                             transfer_size(buffer.size() - done), &got, &overlapped)) {
-                return last_error_status();
+                if (::GetLastError() != ERROR_HANDLE_EOF) {
+                    return last_error_status();
+                }
+                got = 0;
             }
             if (got == 0) {
                 return IoStatus::failure("unexpected end of file");
@@ -172,20 +306,7 @@ class WindowsUpdateFile final : public UpdateFile {
     }
 
     IoStatus write_at(std::uint64_t offset, std::span<const char> bytes) override {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            OVERLAPPED overlapped = at_offset(offset + done);
-            DWORD put = 0;
-            if (!::WriteFile(handle_.get(), bytes.data() + done, transfer_size(bytes.size() - done),
-                             &put, &overlapped)) {
-                return last_error_status();
-            }
-            if (put == 0) {
-                return windows_status(ERROR_DISK_FULL);
-            }
-            done += put;
-        }
-        return IoStatus::success();
+        return write_all(handle_.get(), bytes, &offset);
     }
 
     IoStatus truncate(std::uint64_t length) override {
@@ -198,49 +319,221 @@ class WindowsUpdateFile final : public UpdateFile {
         return IoStatus::success();
     }
 
-    IoStatus sync() override {
-        if (!::FlushFileBuffers(handle_.get())) {
-            return last_error_status();
+    IoStatus sync() override { return flush(handle_.get()); }
+
+  private:
+    // Closing a handle frees its locks only when the system gets round to it; another run may
+    // be waiting.
+    void unlock() {
+        if (locked_) {
+            OVERLAPPED whole = at_offset(0);
+            ::UnlockFileEx(handle_.get(), 0, MAXDWORD, MAXDWORD, &whole);
+            locked_ = false;
         }
-        return IoStatus::success();
+    }
+
+    ScopedHandle handle_;
+    std::uint64_t read_position_ = 0;
+    bool locked_ = false;
+};
+
+BOOL WINAPI ignore_break(DWORD event) {
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+
+// Ignores Ctrl-C and Ctrl-Break while a replacement exists, so that an interrupted run still
+// removes or renames its copy. (Closing the console or killing the process cannot be held
+// back; they may leave the copy, never a damaged original.)
+class HeldBackBreaks {
+  public:
+    HeldBackBreaks() : installed_(::SetConsoleCtrlHandler(ignore_break, TRUE) != FALSE) {}
+    HeldBackBreaks(const HeldBackBreaks&) = delete;
+    HeldBackBreaks& operator=(const HeldBackBreaks&) = delete;
+    ~HeldBackBreaks() {
+        if (installed_) {
+            ::SetConsoleCtrlHandler(ignore_break, FALSE);
+        }
     }
 
   private:
-    ScopedHandle handle_;
+    bool installed_;
 };
 
-bool is_ascii(std::string_view bytes) {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80U) {
-            return false;
+// The path of the file behind an open handle, links resolved: "\\?\C:\folder\README.PDR".
+// The prefix stays, since every call that gets this path accepts it and it lifts MAX_PATH.
+std::wstring final_path(HANDLE handle) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            return {};
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(length);  // the size needed, its terminating null included
+    }
+}
+
+// A stamped copy beside the target, renamed over it by ReplaceFileW, which gives the copy the
+// original's security descriptor (owner included) and creation time and works while the
+// original is held open. So the copy never has to be given an owner: cannot_keep_owner does
+// not arise on Windows.
+class WindowsReplacement final : public Replacement {
+  public:
+    WindowsReplacement(std::wstring target_path, DWORD original_attributes)
+        : target_path_(std::move(target_path)), original_attributes_(original_attributes) {}
+    ~WindowsReplacement() override {
+        copy_.reset();
+        if (!copy_path_.empty() && !committed_ && !keep_copy_) {
+            ::SetFileAttributesW(copy_path_.c_str(), FILE_ATTRIBUTE_NORMAL);  // may be read-only
+            ::DeleteFileW(copy_path_.c_str());
         }
     }
-    return true;
+
+    // Makes the copy, a hidden file beside the target; the error when the folder refuses it.
+    // Not FILE_ATTRIBUTE_TEMPORARY: that asks the system to hold the data back from the disk.
+    DWORD create() {
+        const std::size_t slash = target_path_.find_last_of(L'\\');
+        const std::wstring stem = target_path_.substr(0, slash + 1) + L"." +
+                                  target_path_.substr(slash + 1) + L".stamp-" +
+                                  std::to_wstring(::GetCurrentProcessId()) + L"-";
+        DWORD error = ERROR_FILE_EXISTS;
+        for (int attempt = 0; attempt < kCopyNameTries; ++attempt) {
+            std::wstring name = stem + std::to_wstring(attempt);
+            ScopedHandle copy(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_HIDDEN, nullptr));
+            if (copy.valid()) {
+                copy_path_ = std::move(name);
+                copy_ = std::move(copy);
+                return NO_ERROR;
+            }
+            error = ::GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+                return error;
+            }
+        }
+        return error;
+    }
+
+    IoStatus append(std::span<const char> bytes) override {
+        return write_all(copy_.get(), bytes, nullptr);
+    }
+
+    IoStatus sync() override { return flush(copy_.get()); }
+
+    IoStatus commit() override {
+        copy_.reset();  // ReplaceFileW opens the copy without sharing
+        // The stamped file must not stay hidden, and not every ReplaceFileW carries the
+        // original's attributes over (Wine's does not).
+        ::SetFileAttributesW(copy_path_.c_str(), original_attributes_ != 0 ? original_attributes_
+                                                                           : FILE_ATTRIBUTE_NORMAL);
+        if (::ReplaceFileW(target_path_.c_str(), copy_path_.c_str(), nullptr,
+                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            committed_ = true;
+            return IoStatus::success();
+        }
+        const DWORD replace_error = ::GetLastError();
+        // Else a rename that replaces, for a file system where ReplaceFileW fails. Windows and
+        // Wine refuse it too while any handle is open on the target, this run's own included;
+        // where it is allowed, the copy keeps the security descriptor its folder gave it.
+        if (::MoveFileExW(copy_path_.c_str(), target_path_.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            committed_ = true;
+            return IoStatus::success();
+        }
+        const DWORD move_error = ::GetLastError();
+        if (replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+            // ReplaceFileW took the original's name away and the copy is now the only whole
+            // file: it stays.
+            keep_copy_ = true;
+        }
+        const bool replace_unsupported = replace_error == ERROR_CALL_NOT_IMPLEMENTED ||
+                                         replace_error == ERROR_NOT_SUPPORTED ||
+                                         replace_error == ERROR_INVALID_FUNCTION;
+        return windows_status(replace_unsupported ? move_error : replace_error);
+    }
+
+    // Windows has no call that flushes a folder: NTFS journals the rename itself, and the
+    // fallback rename was asked to write through (MOVEFILE_WRITE_THROUGH).
+    IoStatus sync_folder() override { return IoStatus::success(); }
+
+  private:
+    HeldBackBreaks held_back_;  // first in, last out: covers the copy's whole life
+    std::wstring target_path_;
+    DWORD original_attributes_;
+    std::wstring copy_path_;
+    ScopedHandle copy_;
+    bool committed_ = false;
+    bool keep_copy_ = false;
+};
+
+OpenedReplacement cannot_create(DWORD error) {
+    return {nullptr, ReplacementFault::cannot_create, windows_status(error)};
+}
+
+// Writes UTF-8 text to a console as UTF-16, in pieces that never split a surrogate pair.
+void write_console(HANDLE console, std::string_view text) {
+    const std::wstring wide = to_wide(text);
+    std::wstring_view rest = wide;
+    while (!rest.empty()) {
+        std::size_t piece = std::min(rest.size(), kMaxConsoleChunk);
+        if (piece < rest.size() && piece > 1 && IS_HIGH_SURROGATE(rest[piece - 1])) {
+            --piece;
+        }
+        DWORD put = 0;
+        if (!::WriteConsoleW(console, rest.data(), static_cast<DWORD>(piece), &put, nullptr) ||
+            put == 0) {
+            return;
+        }
+        rest.remove_prefix(std::min<std::size_t>(put, rest.size()));
+    }
+}
+
+// The version the system really runs, whatever the executable's manifest claims (GetVersion
+// answers according to the manifest). RtlGetVersion is looked up, so no import library is
+// needed for ntdll.
+std::uint16_t running_version() {
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) {
+        return kUnknownVersion;
+    }
+    // Through void(*)(), the one function type that converts to any other without a warning.
+    const auto get_version = reinterpret_cast<RtlGetVersionFunction>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "RtlGetVersion")));
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    if (get_version == nullptr || get_version(&info) != 0) {
+        return kUnknownVersion;
+    }
+    const std::uint64_t version =
+        static_cast<std::uint64_t>(info.dwMajorVersion) * 100U + info.dwMinorVersion;
+    return static_cast<std::uint16_t>(
+        std::min<std::uint64_t>(version, std::numeric_limits<std::uint16_t>::max()));
 }
 
 class WindowsSystem final : public System {
   public:
     WindowsSystem() {
         int count = 0;
-        wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-        if (words == nullptr) {
+        const std::unique_ptr<wchar_t*, LocalFreer> words(
+            ::CommandLineToArgvW(::GetCommandLineW(), &count));
+        if (!words) {
             return;
         }
         for (int i = 1; i < count; ++i) {
             if (i > 1) {
                 tail_ += ' ';
             }
-            tail_ += from_wide(words[i]);
+            tail_ += from_wide(words.get()[i]);
         }
-        ::LocalFree(words);
     }
 
-    std::uint16_t os_version() override {
-        const DWORD version = ::GetVersion();
-        const auto major = static_cast<std::uint16_t>(LOBYTE(LOWORD(version)));
-        const auto minor = static_cast<std::uint16_t>(HIBYTE(LOWORD(version)));
-        return static_cast<std::uint16_t>(major * 100U + minor);
-    }
+    std::uint16_t os_version() override { return running_version(); }
 
     std::string own_path() override {
         std::wstring buffer(MAX_PATH, L'\0');
@@ -264,56 +557,92 @@ class WindowsSystem final : public System {
 
     std::string command_tail() override { return tail_; }
 
+    // Opening the file follows links, which its attributes alone would not.
     bool is_regular_file(const std::string& path) override {
-        return is_regular_attributes(::GetFileAttributesW(to_wide(path).c_str()));
+        DWORD error = 0;
+        return open_disk_file(path, FILE_READ_ATTRIBUTES, error).valid();
     }
 
-    std::vector<std::string> directory_entries(const std::string& dir) override {
-        std::vector<std::string> names;
+    void visit_names(const std::string& dir,
+                     const std::function<bool(std::string_view)>& visit) override {
         WIN32_FIND_DATAW found{};
-        const HANDLE search = ::FindFirstFileW(to_wide(dir + "*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) {
-            return names;
+        const ScopedFind search(::FindFirstFileW(to_wide(dir + "*").c_str(), &found));
+        if (!search.valid()) {
+            return;
         }
         do {
-            names.push_back(from_wide(found.cFileName));
-        } while (::FindNextFileW(search, &found));
-        ::FindClose(search);
-        return names;
+            if (!visit(from_wide(found.cFileName))) {
+                return;
+            }
+        } while (::FindNextFileW(search.get(), &found));
     }
 
-    std::unique_ptr<InputFile> open_for_reading(const std::string& path) override {
+    std::optional<FileId> file_id(const std::string& path) override {
         DWORD error = 0;
-        const HANDLE handle =
-            open_disk_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, error);
-        if (handle == INVALID_HANDLE_VALUE) {
-            return nullptr;
+        const ScopedHandle handle = open_disk_file(path, FILE_READ_ATTRIBUTES, error);
+        if (!handle.valid()) {
+            return std::nullopt;
         }
-        return std::make_unique<WindowsInputFile>(handle);
+        const std::optional<BY_HANDLE_FILE_INFORMATION> info = information_of(handle.get());
+        if (!info) {
+            return std::nullopt;
+        }
+        return id_of(*info);
     }
 
-    OpenedUpdateFile open_for_update(const std::string& path) override {
+    OpenedFile open_file(const std::string& path) override {
         DWORD error = 0;
-        const HANDLE handle =
-            open_disk_file(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, error);
-        if (handle == INVALID_HANDLE_VALUE) {
+        ScopedHandle handle = open_disk_file(path, GENERIC_READ | GENERIC_WRITE, error);
+        if (handle.valid()) {
+            return {std::make_unique<WindowsHeldFile>(std::move(handle)), IoStatus::success()};
+        }
+        if (!refuses_writing_only(error)) {
             return {nullptr, windows_status(error)};
         }
-        return {std::make_unique<WindowsUpdateFile>(handle), IoStatus::success()};
+        IoStatus why_not_written = windows_status(error);
+        handle = open_disk_file(path, GENERIC_READ, error);
+        if (!handle.valid()) {
+            return {nullptr, windows_status(error)};
+        }
+        return {std::make_unique<WindowsHeldFile>(std::move(handle)), std::move(why_not_written)};
     }
 
-    // Bytes go out unchanged, so every line ends in exactly CR LF. Only a path can hold
-    // anything but ASCII; it is shown in the console's code page.
+    // The copy goes beside the file the held handle reads, found from the handle itself: a
+    // link stays a link, and the rename never crosses volumes. `path` led to that same file
+    // when the core last checked.
+    OpenedReplacement start_replacement(const std::string& /*path*/, HeldFile& original) override {
+        auto* held = dynamic_cast<WindowsHeldFile*>(&original);
+        if (held == nullptr) {
+            return cannot_create(ERROR_INVALID_HANDLE);
+        }
+        const std::optional<BY_HANDLE_FILE_INFORMATION> info = information_of(held->handle());
+        if (!info) {
+            return cannot_create(::GetLastError());
+        }
+        std::wstring target = final_path(held->handle());
+        if (target.empty()) {
+            return cannot_create(::GetLastError());
+        }
+        auto replacement = std::make_unique<WindowsReplacement>(
+            std::move(target), info->dwFileAttributes & kSettableAttributes);
+        const DWORD error = replacement->create();
+        if (error != NO_ERROR) {
+            return cannot_create(error);
+        }
+        return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
+    }
+
+    // A console shows text, so it gets the UTF-16 of it; a file or a pipe gets the bytes
+    // unchanged, so that every line ends in exactly CR LF and a path keeps its UTF-8.
     void write_stdout(std::string_view bytes) override {
         const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
         if (out == INVALID_HANDLE_VALUE || out == nullptr) {
             return;
         }
-        std::string converted;
-        if (!is_ascii(bytes)) {
-            const UINT code_page = ::GetConsoleOutputCP();
-            converted = from_wide(to_wide(bytes), code_page != 0 ? code_page : ::GetOEMCP());
-            bytes = converted;
+        DWORD mode = 0;
+        if (::GetConsoleMode(out, &mode)) {
+            write_console(out, bytes);
+            return;
         }
         while (!bytes.empty()) {
             DWORD put = 0;
@@ -325,6 +654,7 @@ class WindowsSystem final : public System {
         }
     }
 
+    // The console itself, never standard output, so redirected output holds no BEL.
     void ring_bell() override {
         const ScopedHandle console(::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE,
                                                  nullptr, OPEN_EXISTING, 0, nullptr));
