@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Installs the build into a scratch prefix, as a user who installed the package would have it:
 # every file in its place, `man pdrchk.exe` finds the page, every relative link of the installed
 # documents leads to an installed file, a run in the examples folder cannot stamp the packaged

@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Makes the package and checks it as its users get it. The .deb: its control fields (version
 # 1.0b as the program says 1.0B, a maintainer, an extended description, no dependencies for the
 # static program), its files, and lintian without an error or a warning. The Windows .zip: one
@@ -21,7 +22,7 @@ endif()
 if(WINDOWS)
     execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${package}" OUTPUT_VARIABLE listing)
     string(REPLACE "\n" ";" listing "${listing}")
-    list(FILTER listing EXCLUDE REGEX "/$")
+    list(FILTER listing EXCLUDE REGEX "(^|/)$")
     list(SORT listing)
     set(top pdrchk-1.0b-win64)
     set(wanted ${top}/BENCH.TXT ${top}/MESSAGES.TXT ${top}/PDRCHK.TXT ${top}/README.TXT
@@ -35,14 +36,17 @@ if(WINDOWS)
     execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${package}"
                     WORKING_DIRECTORY "${SCRATCH}/unpacked")
     foreach(text BENCH.TXT MESSAGES.TXT PDRCHK.TXT README.TXT READPDR.FMT)
-        file(READ "${SCRATCH}/unpacked/${top}/${text}" bytes)
-        string(REPLACE "\r\n" "" bare "${bytes}")
-        if(bare MATCHES "\n" OR bare STREQUAL bytes)
+        # As hexadecimal byte pairs (a text read drops CR bytes): every 0a follows a 0d.
+        file(READ "${SCRATCH}/unpacked/${top}/${text}" bytes HEX)
+        string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+        string(REPLACE "0d 0a " "" bare "${bytes}")
+        if(bare MATCHES "(^| )0a " OR bare STREQUAL bytes)
             message(FATAL_ERROR "${text} is not a text with CR LF line ends")
         endif()
     endforeach()
     file(READ "${SCRATCH}/unpacked/${top}/PDRCHK.TXT" page)
-    if(NOT page MATCHES "SYNOPSIS" OR page MATCHES "\b")
+    string(ASCII 8 backspace)
+    if(NOT page MATCHES "SYNOPSIS" OR page MATCHES "${backspace}")
         message(FATAL_ERROR "PDRCHK.TXT is not the man page as plain text:\n${page}")
     endif()
 else()
