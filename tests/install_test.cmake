@@ -1,27 +1,78 @@
-# Installs the build into a scratch prefix and runs the installed program on the installed
-# example, as a user who installed the package would.
+cmake_minimum_required(VERSION 3.25)
+# Installs the build into a scratch prefix, as a user who installed the package would have it:
+# every file in its place, `man pdrchk.exe` finds the page, every relative link of the installed
+# documents leads to an installed file, a run in the examples folder cannot stamp the packaged
+# example, and the installed program passes and re-verifies a copy of it.
 file(REMOVE_RECURSE "${SCRATCH}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${SCRATCH}/prefix"
+set(prefix "${SCRATCH}/prefix")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(installed bin/pdrchk.exe share/man/man1/pdrchk.1 share/doc/pdrchk/READPDR.FMT
-                  share/doc/pdrchk/messages.md share/doc/pdrchk/README.md
-                  share/doc/pdrchk/examples/README.PDR share/doc/pdrchk/examples/TEMPLATE.PDR)
-    if(NOT EXISTS "${SCRATCH}/prefix/${installed}")
+set(doc "${prefix}/share/doc/pdrchk")
+foreach(installed bin/pdrchk.exe share/man/man1/pdrchk.1.gz share/man/man1/pdrchk.exe.1.gz
+                  share/doc/pdrchk/README.md share/doc/pdrchk/READPDR.FMT
+                  share/doc/pdrchk/messages.md share/doc/pdrchk/benchmarks.md
+                  share/doc/pdrchk/copyright share/doc/pdrchk/changelog.gz
+                  share/doc/pdrchk/examples/README.PDR.example
+                  share/doc/pdrchk/examples/TEMPLATE.PDR)
+    if(NOT EXISTS "${prefix}/${installed}")
         message(FATAL_ERROR "not installed: ${installed}")
     endif()
 endforeach()
+file(GLOB_RECURSE descriptions "${doc}/*README.PDR")
+if(descriptions)
+    message(FATAL_ERROR "a file the program would read and stamp is installed: ${descriptions}")
+endif()
+
+# man finds the page under the program's own name.
+find_program(MAN man)
+if(MAN)
+    execute_process(COMMAND "${MAN}" -M "${prefix}/share/man" -w pdrchk.exe
+                    OUTPUT_VARIABLE page RESULT_VARIABLE result ERROR_VARIABLE error)
+    if(NOT result EQUAL 0 OR NOT page MATCHES "pdrchk")
+        message(FATAL_ERROR "man pdrchk.exe finds no page (${result}): ${error}")
+    endif()
+endif()
+
+# Every relative link of the installed documents resolves.
+foreach(document README.md messages.md benchmarks.md)
+    file(READ "${doc}/${document}" text)
+    # Markdown links, [text](target); the bracket goes first, since CMake lists treat brackets
+    # as grouping.
+    string(REPLACE "](" " LINK-TO:" text "${text}")
+    string(REGEX MATCHALL "LINK-TO:[^)# ]*" links "${text}")
+    foreach(link IN LISTS links)
+        string(REPLACE "LINK-TO:" "" target "${link}")
+        if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
+            continue()
+        endif()
+        if(NOT EXISTS "${doc}/${target}")
+            message(FATAL_ERROR "${document} links to ${target}, which is not installed")
+        endif()
+    endforeach()
+endforeach()
+
+# A run in the examples folder finds nothing to check, so the packaged file stays as it is.
+file(READ "${doc}/examples/README.PDR.example" packaged HEX)
+execute_process(COMMAND "${prefix}/bin/pdrchk.exe" WORKING_DIRECTORY "${doc}/examples"
+                OUTPUT_VARIABLE out)
+file(READ "${doc}/examples/README.PDR.example" after HEX)
+if(NOT out MATCHES "PDRCHK did NOT find the README.PDR file" OR NOT packaged STREQUAL after)
+    message(FATAL_ERROR "a run in the examples folder read a description:\n${out}")
+endif()
+
+# The installed program passes a copy of the installed example, then re-verifies it.
 file(MAKE_DIRECTORY "${SCRATCH}/work")
-file(COPY "${SCRATCH}/prefix/share/doc/pdrchk/examples/README.PDR" DESTINATION "${SCRATCH}/work")
-execute_process(COMMAND "${SCRATCH}/prefix/bin/pdrchk.exe" WORKING_DIRECTORY "${SCRATCH}/work"
+file(COPY_FILE "${doc}/examples/README.PDR.example" "${SCRATCH}/work/README.PDR")
+execute_process(COMMAND "${prefix}/bin/pdrchk.exe" WORKING_DIRECTORY "${SCRATCH}/work"
                 OUTPUT_VARIABLE out RESULT_VARIABLE result)
 string(FIND "${out}" "PDRCHK successfuly verified README.PDR" verified)
 if(NOT result EQUAL 0 OR verified EQUAL -1)
     message(FATAL_ERROR "the installed program did not verify the example (${result}):\n${out}")
 endif()
-execute_process(COMMAND "${SCRATCH}/prefix/bin/pdrchk.exe" V WORKING_DIRECTORY "${SCRATCH}/work"
+execute_process(COMMAND "${prefix}/bin/pdrchk.exe" V WORKING_DIRECTORY "${SCRATCH}/work"
                 OUTPUT_VARIABLE again)
 string(FIND "${again}" "Verification ID is : " reverified)
 if(reverified EQUAL -1)

@@ -113,5 +113,89 @@ TEST(Example, PassesAsShippedWithoutAStamp) {
     EXPECT_NE(session.run().find("PDRCHK successfuly verified README.PDR\r\n"), std::string::npos);
 }
 
+// What the documents say the program does with the example and with an author's usual slips.
+std::string example() {
+    return read_text(kSource + "/examples/README.PDR");
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+const std::string kMarginScreen = screen({"PDRCHK detected README.PDR with an invalid Left Margin",
+                                          "      Left Margins must be 5 characters"});
+
+TEST(Readme, ShowsTheVerificationIdThatTheExampleGets) {
+    Session session(example());
+    const std::string out = session.run();
+    const std::string label = "Verification ID is : ";
+    const std::size_t at = out.find(label);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string id = out.substr(at + label.size(), 8);
+    EXPECT_NE(read_text(kSource + "/README.md").find(label + id + "\n"), std::string::npos) << id;
+    EXPECT_NE(read_text(kSource + "/docs/READPDR.FMT").find("Verified # :   " + id),
+              std::string::npos)
+        << id;
+}
+
+TEST(StampDocs, LettersChangedWithinTheirLengthsStillReverifyALongerValueDoesNot) {
+    Session session(example());
+    session.run();
+    std::string& file = session.file();
+    file = replaced(file, ":VERSION: 1.0B\r\n", ":VERSION: 9.9Z\r\n");
+    file = replaced(file, "(S,P,F,C): F\r\n", "(S,P,F,C): C\r\n");
+    file = replaced(file, ":REGISTRATION FEE(S): None\r\n", ":REGISTRATION FEE(S): 9.99\r\n");
+    EXPECT_NE(session.run("V").find("PDRCHK successfuly verified README.PDR\r\n"),
+              std::string::npos);
+    file = replaced(file, "FEE(S): 9.99\r\n", "FEE(S): 99.99\r\n");
+    EXPECT_NE(session.run("V").find("PDRCHK verification of README.PDR failed\r\n"),
+              std::string::npos);
+}
+
+TEST(MessageDocs, MarginMessageAlsoComesFromInvisibleBytes) {
+    const std::string version = "     :VERSION: 1.0B\r\n";
+    for (const std::string& variant :
+         {"\xEF\xBB\xBF" + example(), replaced(example(), version, "    \xA0:VERSION: 1.0B\r\n"),
+          replaced(example(), version, "\t:VERSION: 1.0B\r\n"),
+          replaced(example(), "\r\n\r\n     :VERSION:", "\r\n    \r\n     :VERSION:")}) {
+        Session session(variant);
+        EXPECT_EQ(session.run(), kMarginScreen);
+    }
+}
+
+TEST(MessageDocs, ALineOfSpacesDoesNotCloseAField) {
+    Session session(replaced(example(), "\r\n\r\n     :VERSION:", "\r\n     \r\n     :VERSION:"));
+    EXPECT_EQ(
+        session.run(),
+        screen(kLoopEnds + std::vector<std::string>{"Empty line required between fields at 3"}));
+}
+
+TEST(MessageDocs, AnExtraEmptyLineIsAFormatErrorThatHidesTheOtherFindings) {
+    std::string text = replaced(example(), ":VERSION: 1.0B", ":VERSION:");
+    text = replaced(text, "\r\n\r\n     :COPYRIGHT:", "\r\n\r\n\r\n     :COPYRIGHT:");
+    Session session(text);
+    const std::string out = session.run();
+    EXPECT_NE(out.find("PDRCHK detected invalid README.PDR format\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Invalid Field Title"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Version Number required"), std::string::npos) << out;
+}
+
+TEST(MessageDocs, OnlyTheFirstLongLineIsReportedAndAnLfFileIsOneLine) {
+    std::string lf_only = example();
+    std::erase(lf_only, '\r');
+    Session lf(lf_only);
+    EXPECT_EQ(lf.run(), screen({"Line exceeds 75 characters at line 1"}));
+    const std::string long_value(70, 'x');
+    std::string text = replaced(example(), ":VERSION: 1.0B", ":VERSION: " + long_value);
+    text = replaced(text, ":KEYWORDS: ", ":KEYWORDS: " + long_value);
+    Session two(text);
+    EXPECT_EQ(two.run(), screen({"Line exceeds 75 characters at line 3"}));
+}
+
 }  // namespace
 }  // namespace pdrchk::testing

@@ -3,11 +3,18 @@
 # the executable, failing files, stamping and V; and, on the same description files, the same
 # standard output bytes and the same stamped file bytes as the Linux pdrchk.exe.
 #
-# usage: wine_e2e.sh WINDOWS_EXE [LINUX_EXE] EXAMPLE_PDR
+# usage: wine_e2e.sh WINDOWS_EXE LINUX_EXE EXAMPLE_PDR
+# LINUX_EXE is the Linux program of the ci build (cmake --workflow --preset ci, which
+# scripts/check runs first); without it the test fails rather than compare nothing.
 set -uo pipefail
 
+if [ -z "${2:-}" ] || [ ! -x "$2" ]; then
+    echo "wine_e2e: no Linux pdrchk.exe at '${2:-}' to compare with: build it first" \
+        "(cmake --workflow --preset ci)" >&2
+    exit 1
+fi
 windows_exe=$(realpath "$1")
-linux_exe=${2:+$(realpath "$2")}
+linux_exe=$(realpath "$2")
 example=$(realpath "$3")
 wine=${PDRCHK_WINE:-wine}
 export WINEDEBUG=-all
@@ -69,31 +76,27 @@ make_cases() {
     crlf "     $(printf 'x%.0s' $(seq 1 80))" > "$cases/long-line"
 }
 
-if [ -n "$linux_exe" ] && [ -x "$linux_exe" ]; then
-    make_cases
-    for case_file in "$scratch"/cases/*; do
-        name=$(basename "$case_file")
-        for side in linux windows; do
-            mkdir -p "$scratch/$side/$name"
-            cp "$case_file" "$scratch/$side/$name/README.PDR"
-        done
-        # A normal run (which may stamp), then V, then a normal run again.
-        for round in 1 2 3; do
-            args=()
-            [ "$round" -eq 2 ] && args=(V)
-            run_linux "$scratch/linux/$name" "${args[@]}"
-            run_windows "$scratch/windows/$name" "${args[@]}"
-            check "$name round $round: same output" \
-                cmp -s "$scratch/linux/$name.out" "$scratch/windows/$name.out"
-            check "$name round $round: same file" \
-                cmp -s "$scratch/linux/$name/README.PDR" "$scratch/windows/$name/README.PDR"
-            check "$name round $round: clean output" clean_output "$scratch/windows/$name.out"
-        done
+make_cases
+for case_file in "$scratch"/cases/*; do
+    name=$(basename "$case_file")
+    for side in linux windows; do
+        mkdir -p "$scratch/$side/$name"
+        cp "$case_file" "$scratch/$side/$name/README.PDR"
     done
-    check "the example was stamped" grep -q 'Verified # :' "$scratch/windows/example/README.PDR"
-else
-    echo "no Linux pdrchk.exe given: side-by-side comparison skipped"
-fi
+    # A normal run (which may stamp), then V, then a normal run again.
+    for round in 1 2 3; do
+        args=()
+        [ "$round" -eq 2 ] && args=(V)
+        run_linux "$scratch/linux/$name" "${args[@]}"
+        run_windows "$scratch/windows/$name" "${args[@]}"
+        check "$name round $round: same output" \
+            cmp -s "$scratch/linux/$name.out" "$scratch/windows/$name.out"
+        check "$name round $round: same file" \
+            cmp -s "$scratch/linux/$name/README.PDR" "$scratch/windows/$name/README.PDR"
+        check "$name round $round: clean output" clean_output "$scratch/windows/$name.out"
+    done
+done
+check "the example was stamped" grep -q 'Verified # :' "$scratch/windows/example/README.PDR"
 
 # --- Start-up on Windows.
 mkdir -p "$scratch/here"
