@@ -280,6 +280,12 @@ TEST(StampFailure, FileWithOtherHardLinksIsNotReplaced) {
     EXPECT_EQ(plain.run(), screen(kLoopEnds + verified(kValidId)));
 }
 
+// `text` with its eleventh byte changed, as an editor would change it.
+std::string edited_at_10(std::string text) {
+    text[10] = 'X';
+    return text;
+}
+
 // Another program at the moment between the check and the write (the second time the run asks
 // what the path leads to).
 void edit_before_the_write(Session& session, const std::function<void(FakeSystem&)>& edit) {
@@ -300,7 +306,7 @@ TEST(StampFailure, FileChangedBetweenTheCheckAndTheWriteIsNotStamped) {
     };
     const Row rows[] = {
         {"edited in place", [](FakeSystem& system) { system.files["README.PDR"][10] = 'X'; },
-         std::string(original).replace(10, 1, "X")},
+         edited_at_10(original)},
         {"cut short",
          [&](FakeSystem& system) { system.files["README.PDR"].resize(original.size() - 2); },
          original.substr(0, original.size() - 2)},
