@@ -103,5 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_console(reverified);
     expect(printed_id(reverified) == id, "a stamped file verifies with V");
     expect(again.file() == session.file(), "V writes nothing");
+    const std::string refused = again.run();
+    check_console(refused);
+    expect(refused.find("PDR file previously verified, use 'V' option\r\n") == 0,
+           "a normal run refuses a stamped file");
+    expect(again.file() == session.file(), "a refused file is not written");
     return 0;
 }

@@ -20,6 +20,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/search_path.h"
+
 namespace pdrchk {
 namespace {
 
@@ -331,13 +333,6 @@ std::string current_directory() {
     return buffer;
 }
 
-std::string joined(const std::string& dir, const std::string& name) {
-    if (dir.empty() || dir.back() == '/') {
-        return dir + name;
-    }
-    return dir + "/" + name;
-}
-
 bool is_executable_file(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -346,30 +341,12 @@ bool is_executable_file(const std::string& path) {
 
 // argv[0], looked up through PATH when it has no slash.
 std::string path_from_argv0(const char* argv0) {
-    if (argv0 == nullptr || *argv0 == '\0') {
+    if (argv0 == nullptr) {
         return {};
     }
-    const std::string name(argv0);
-    if (name.find('/') != std::string::npos) {
-        return name;
-    }
     const char* search = std::getenv("PATH");
-    std::string_view rest = search != nullptr ? search : "";
-    while (true) {
-        const std::size_t colon = rest.find(':');
-        std::string dir(rest.substr(0, colon));
-        if (dir.empty()) {
-            dir = current_directory();
-        }
-        std::string candidate = joined(dir, name);
-        if (is_executable_file(candidate)) {
-            return candidate;
-        }
-        if (colon == std::string_view::npos) {
-            return {};
-        }
-        rest.remove_prefix(colon + 1);
-    }
+    return search_path(argv0, search != nullptr ? search : "", current_directory(),
+                       is_executable_file);
 }
 
 std::string read_link(const char* link) {

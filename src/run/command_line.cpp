@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "format/text.h"
+#include "layout/text.h"
 
 namespace pdrchk {
 

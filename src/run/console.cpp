@@ -1,7 +1,7 @@
 #include "run/console.h"
 
+#include "checks/messages.h"
 #include "platform/system.h"
-#include "run/messages.h"
 
 namespace pdrchk {
 

@@ -5,13 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "layout/layout.h"
 #include "run/ending.h"
 
 namespace pdrchk {
 
 class System;
-
-inline constexpr std::string_view kLineEnd = "\r\n";
 
 class Console {
   public:

@@ -1,7 +1,7 @@
 #include "run/description_file.h"
 
-#include "format/text.h"
-#include "run/messages.h"
+#include "checks/messages.h"
+#include "layout/text.h"
 
 namespace pdrchk {
 namespace {

@@ -1,11 +1,38 @@
 #include "run/ending.h"
 
-#include "format/text.h"
+#include "checks/message_table.h"
+#include "checks/messages.h"
 
 namespace pdrchk {
 
-std::string numbered(std::string_view text, long long number) {
-    return std::string(text) + decimal(number);
+Ending finding_ending(const Finding& finding, std::string_view shown_path) {
+    return Ending{true, console_lines(finding, shown_path)};
+}
+
+Ending findings_ending(const std::vector<Finding>& findings, std::string_view shown_path) {
+    Ending ending;
+    for (const Finding& finding : findings) {
+        for (std::string& line : console_lines(finding, shown_path)) {
+            ending.lines.push_back(std::move(line));
+        }
+    }
+    return ending;
+}
+
+Ending line_fault_ending(const LineFault& fault, std::string_view shown_path) {
+    switch (fault.kind) {
+        case LineFaultKind::too_many_lines:
+            return finding_ending({FindingCode::too_many_lines, fault.line, fault.column},
+                                  shown_path);
+        case LineFaultKind::line_too_long:
+            return finding_ending({FindingCode::line_too_long, fault.line, fault.column},
+                                  shown_path);
+        case LineFaultKind::bad_margin:
+            return finding_ending({FindingCode::bad_margin, fault.line, fault.column}, shown_path);
+        case LineFaultKind::unreadable:
+            break;
+    }
+    return Ending{true, {std::string(msg::kNotFound)}};
 }
 
 }  // namespace pdrchk

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/findings.h"
+#include "layout/line_store.h"
+
 namespace pdrchk {
 
 struct Ending {
@@ -18,15 +21,17 @@ inline Ending fatal(std::initializer_list<std::string> lines) {
     return Ending{true, lines};
 }
 
-inline Ending fatal(std::vector<std::string> lines) {
-    return Ending{true, std::move(lines)};
-}
-
 inline Ending success(std::initializer_list<std::string> lines) {
     return Ending{false, lines};
 }
 
-// A message text followed by a decimal number, as one line.
-std::string numbered(std::string_view text, long long number);
+// A failed run that ends with one finding's lines, or with all of the walk's findings;
+// `shown_path` is the description's path as printed.
+Ending finding_ending(const Finding& finding, std::string_view shown_path);
+Ending findings_ending(const std::vector<Finding>& findings, std::string_view shown_path);
+
+// The lines that refuse a file at its first line fault; a file that cannot be read ends the
+// run as a missing one.
+Ending line_fault_ending(const LineFault& fault, std::string_view shown_path);
 
 }  // namespace pdrchk

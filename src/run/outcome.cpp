@@ -1,18 +1,12 @@
 #include "run/outcome.h"
 
-#include "format/text.h"
-#include "run/console.h"
-#include "run/messages.h"
-#include "run/walk.h"
-#include "stamp/stamp_writer.h"
+#include "checks/message_table.h"
+#include "checks/messages.h"
+#include "layout/text.h"
 #include "stamp/verification_id.h"
 
 namespace pdrchk {
 namespace {
-
-Ending report_errors(const ErrorList& errors) {
-    return fatal(errors.messages());
-}
 
 std::string_view what_became_of_the_file(StampState state) {
     switch (state) {
@@ -32,46 +26,57 @@ Ending stamp_not_written(const std::string& description_path, const StampWrite& 
 }
 
 // A stamped file must still fit the line store, or no later run could read it back.
-bool stamp_would_overfill(const RunState& state, std::int16_t max_file_lines) {
-    return state.lines.line_count() + kStampLineCount > max_file_lines;
+bool stamp_would_overfill(const LineStore& lines, std::int16_t max_file_lines) {
+    return lines.line_count() + static_cast<std::size_t>(kStampLineCount) >
+           static_cast<std::size_t>(max_file_lines);
 }
 
 }  // namespace
 
-Ending decide_outcome(RunState& state, const OutcomeContext& context) {
-    WalkPosition& walk = state.walk;
-    walk.end_limit = static_cast<std::int16_t>(walk.walk_end + 1);
-    if (!walk.verify_mode && scan_for_prior_stamp(state)) {
-        return fatal({std::string(msg::kPreviouslyVerified)});
+Ending decide_outcome(const LineStore& lines, const WalkResult& walk, Console& console,
+                      const OutcomeContext& context) {
+    const bool verify_mode = context.stored_id.has_value();
+    const std::string shown_path = printable(context.target.description_path);
+    // The highest line at which a normal run may end: one line may follow the last field.
+    const std::int32_t end_limit = walk.walk_end + 1;
+    std::int32_t end = walk.walk_end;
+    if (!verify_mode) {
+        const TrailingScan trailing = scan_for_prior_stamp(lines, walk.walk_end);
+        if (trailing.marker_found) {
+            return finding_ending({FindingCode::previously_verified, trailing.end}, shown_path);
+        }
+        end = trailing.end;
     }
-    state.console.write_line("");
-    state.console.write_line(msg::kLoopEnds);
-    if (walk.cursor > walk.end_limit) {
-        return invalid_format(walk.cursor);
+    console.write_line("");
+    console.write_line(msg::kLoopEnds);
+    if (end > end_limit) {
+        return finding_ending({FindingCode::invalid_format, end}, shown_path);
     }
-    if (state.errors.error_count() > 0) {
-        return report_errors(state.errors);
+    if (!walk.findings.empty()) {
+        return findings_ending(walk.findings, shown_path);
     }
-    if (!walk.verify_mode && stamp_would_overfill(state, context.max_file_lines)) {
-        return too_many_lines(context.target.description_path, context.max_file_lines);
+    if (!verify_mode && stamp_would_overfill(lines, context.max_file_lines)) {
+        return finding_ending({FindingCode::stamp_would_overfill, context.max_file_lines + 1, 1},
+                              shown_path);
     }
     // Both modes count the lines up to walk_end, so a line after the last field's empty line
     // cannot make a stamp that its own re-verification rejects.
     const std::string id =
-        make_verification_id(walk.walk_end, state.totals.value_total, state.totals.line_total);
-    if (walk.verify_mode) {
-        if (id != context.stored_id) {
-            return fatal({std::string(msg::kVerificationFailed)});
+        make_verification_id(walk.walk_end, walk.totals.value_total, walk.totals.line_total);
+    if (verify_mode) {
+        if (id != *context.stored_id) {
+            return finding_ending({FindingCode::verification_failed, 0}, shown_path);
         }
     } else {
-        state.console.flush();
-        const StampWrite write = append_stamp(context.target, state.lines, id);
+        // What was printed so far reaches the reader before the file is touched.
+        console.flush();
+        const StampWrite write = append_stamp(context.target, lines, id);
         if (write.state != StampState::written) {
             return stamp_not_written(context.target.description_path, write);
         }
     }
-    return success({std::string(msg::kVerified) + printable(context.target.description_path),
-                    std::string(msg::kVerificationIdIs) + id});
+    return success(
+        {std::string(msg::kVerified) + shown_path, std::string(msg::kVerificationIdIs) + id});
 }
 
 }  // namespace pdrchk

@@ -2,15 +2,16 @@
 
 #include <new>
 
-#include "format/field_table.h"
+#include "checks/field_table.h"
+#include "checks/message_table.h"
+#include "checks/messages.h"
+#include "layout/line_store.h"
+#include "layout/text.h"
 #include "platform/system.h"
 #include "run/command_line.h"
 #include "run/console.h"
 #include "run/description_file.h"
-#include "run/line_store.h"
-#include "run/messages.h"
 #include "run/outcome.h"
-#include "run/run_state.h"
 #include "run/start_up.h"
 #include "run/walk.h"
 #include "stamp/reverify.h"
@@ -33,27 +34,33 @@ Ending run(System& system, Console& console) {
     }
     const std::int16_t capacity = max_file_lines();
     LineStore lines;
-    if (std::optional<Ending> end = load_lines(*held.file, description_path, capacity, lines)) {
-        return *end;
+    if (const std::optional<LineFault> fault = load_lines(*held.file, capacity, lines)) {
+        return line_fault_ending(*fault, printable(description_path));
     }
     if (option == CommandOption::invalid) {
         return fatal({std::string(msg::kBadOption)});
     }
-    RunState state(lines, console);
-    std::string stored_id;
+    std::optional<std::string> stored_id;
     if (option == CommandOption::verify) {
         const std::optional<FoundStamp> stamp = find_stamp(lines);
         if (!stamp) {
-            return fatal({std::string(msg::kVerificationFailed)});
+            return finding_ending({FindingCode::verification_failed, 0}, {});
         }
         stored_id = stamp->stored_id;
-        state.walk.verify_mode = true;
     }
-    if (std::optional<Ending> end = walk_fields(state)) {
-        return *end;
+    const WalkResult walk = walk_fields(lines);
+    for (const Finding& notice : walk.notices) {
+        for (const std::string& line : console_lines(notice, {})) {
+            console.write_line(line);
+        }
     }
-    return decide_outcome(
-        state, {{system, description_path, *held.file, held.write_access}, stored_id, capacity});
+    if (walk.fatal) {
+        return finding_ending(*walk.fatal, {});
+    }
+    return decide_outcome(lines, walk, console,
+                          {{system, description_path, *held.file, held.write_access},
+                           std::move(stored_id),
+                           capacity});
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "run/start_up.h"
 
-#include "format/text.h"
+#include "checks/messages.h"
+#include "layout/text.h"
 #include "platform/system.h"
-#include "run/messages.h"
 
 namespace pdrchk {
 namespace {

@@ -1,9 +1,10 @@
 #include "run/walk.h"
 
-#include "format/field_table.h"
-#include "format/text.h"
-#include "format/value_extraction.h"
-#include "run/messages.h"
+#include <string_view>
+
+#include "checks/field_table.h"
+#include "checks/value_extraction.h"
+#include "layout/text.h"
 
 namespace pdrchk {
 namespace {
@@ -21,62 +22,88 @@ enum class FieldClose {
     past_file_end,  // the file ended inside the field
 };
 
-// Passes over the rest of the field up to its closing empty line, counting every line it
-// stands on toward line_total.
-FieldClose close_field(RunState& state) {
-    for (;;) {
-        if (line_at_cursor(state).empty()) {
-            return FieldClose::at_empty_line;
-        }
-        add_to_line_total(state, stored_length(line_at_cursor(state)));
-        ++state.walk.cursor;
-        if (state.walk.cursor > state.lines.line_count()) {
-            return FieldClose::past_file_end;
-        }
-        if (looks_like_title(line_at_cursor(state))) {
-            add_error(state, msg::kEmptyLineRequired);
-            return FieldClose::at_next_title;
-        }
-    }
-}
+class Walk {
+  public:
+    explicit Walk(const LineStore& lines) : lines_(lines) {}
 
-void check_title(RunState& state) {
-    const std::string_view field_title = title(state.walk.field_number);
-    state.work.value_text = std::string(trim(line_at_cursor(state)));
-    state.work.value_length = static_cast<std::int16_t>(field_title.size());
-    if (!state.work.value_text.starts_with(field_title)) {
-        add_error(state, msg::kInvalidTitle);
+    WalkResult run() {
+        // After a missing empty line, the title-like line that was met is examined as the next
+        // field's title line, so one missing line gives one finding and not a cascade.
+        bool title_line_reached = false;
+        for (std::int16_t field = 1; field <= kFieldCount; ++field) {
+            if (!title_line_reached) {
+                ++cursor_;
+            }
+            const FieldSpec& spec = field_spec(field);
+            check_title(spec);
+            apply(spec.check({lines_, cursor_, spec, author_name_given_}));
+            const FieldClose close = close_field();
+            if (close == FieldClose::past_file_end) {
+                result_.fatal = Finding{FindingCode::invalid_format, cursor_};
+                return std::move(result_);
+            }
+            title_line_reached = close == FieldClose::at_next_title;
+        }
+        result_.walk_end = cursor_;
+        return std::move(result_);
     }
-}
+
+  private:
+    std::string_view line_at_cursor() const { return lines_.line_at(cursor_); }
+
+    void add(FindingCode code) { result_.findings.push_back({code, cursor_}); }
+
+    void add_to_line_total(std::int32_t amount) {
+        result_.totals.line_total = add_wrapping(result_.totals.line_total, amount);
+    }
+
+    void check_title(const FieldSpec& spec) {
+        if (!trim(line_at_cursor()).starts_with(spec.title)) {
+            add(FindingCode::invalid_title);
+        }
+    }
+
+    void apply(FieldResult&& field) {
+        result_.findings.insert(result_.findings.end(), field.findings.begin(),
+                                field.findings.end());
+        result_.notices.insert(result_.notices.end(), field.notices.begin(), field.notices.end());
+        cursor_ = field.last_line;
+        result_.totals.value_total = add_wrapping(result_.totals.value_total, field.value_amount);
+        add_to_line_total(field.line_amount);
+        if (field.author_name_given) {
+            author_name_given_ = *field.author_name_given;
+        }
+    }
+
+    // Passes over the rest of the field up to its closing empty line, counting every line it
+    // stands on toward line_total.
+    FieldClose close_field() {
+        for (;;) {
+            if (line_at_cursor().empty()) {
+                return FieldClose::at_empty_line;
+            }
+            add_to_line_total(stored_length(line_at_cursor()));
+            ++cursor_;
+            if (lines_.is_past_end(cursor_)) {
+                return FieldClose::past_file_end;
+            }
+            if (looks_like_title(line_at_cursor())) {
+                add(FindingCode::empty_line_required);
+                return FieldClose::at_next_title;
+            }
+        }
+    }
+
+    const LineStore& lines_;
+    std::int16_t cursor_ = 0;  // the line under examination; it only grows
+    bool author_name_given_ = false;
+    WalkResult result_;
+};
 
 }  // namespace
 
-Ending invalid_format(std::int16_t line_number) {
-    return fatal({std::string(msg::kBadFormat), std::string(msg::kOrderLayout),
-                  numbered(msg::kErrorAtLine, line_number)});
-}
-
-std::optional<Ending> walk_fields(RunState& state) {
-    state.totals = {};
-    state.walk.cursor = 0;
-    // After a missing empty line, the title-like line that was met is examined as the next
-    // field's title line, so one missing line gives one finding and not a cascade.
-    bool title_line_reached = false;
-    for (std::int16_t field = 1; field <= kFieldCount; ++field) {
-        state.walk.field_number = field;
-        if (!title_line_reached) {
-            ++state.walk.cursor;
-        }
-        check_title(state);
-        rule(field)(state);
-        const FieldClose close = close_field(state);
-        if (close == FieldClose::past_file_end) {
-            return invalid_format(state.walk.cursor);
-        }
-        title_line_reached = close == FieldClose::at_next_title;
-    }
-    state.walk.walk_end = state.walk.cursor;
-    return std::nullopt;
+WalkResult walk_fields(const LineStore& lines) {
+    return Walk(lines).run();
 }
 
 }  // namespace pdrchk

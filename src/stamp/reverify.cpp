@@ -1,6 +1,6 @@
 #include "stamp/reverify.h"
 
-#include "format/stamp_format.h"
+#include "stamp/stamp_format.h"
 
 namespace pdrchk {
 namespace {
@@ -11,7 +11,7 @@ bool contains(std::string_view line, std::string_view text) {
 
 std::optional<std::int16_t> last_heading_line(const LineStore& lines) {
     const std::string heading = std::string(kMargin) + std::string(kStampHeading);
-    for (std::int16_t n = lines.line_count(); n >= 1; --n) {
+    for (auto n = static_cast<std::int16_t>(lines.line_count()); n >= 1; --n) {
         if (contains(lines.line_at(n), heading)) {
             return n;
         }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "run/line_store.h"
+#include "layout/line_store.h"
 
 namespace pdrchk {
 

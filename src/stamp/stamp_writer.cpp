@@ -4,10 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "format/stamp_format.h"
+#include "checks/messages.h"
 #include "platform/system.h"
-#include "run/console.h"  // kLineEnd
-#include "run/messages.h"
+#include "stamp/stamp_format.h"
 
 namespace pdrchk {
 namespace {
@@ -154,14 +153,14 @@ std::string stamp_block(std::string_view verification_id) {
     return block;
 }
 
-bool scan_for_prior_stamp(RunState& state) {
-    const std::int16_t line_count = state.lines.line_count();
-    for (; state.walk.cursor < line_count; ++state.walk.cursor) {
-        if (holds_marker(state.lines.line_at(state.walk.cursor))) {
-            return true;
+TrailingScan scan_for_prior_stamp(const LineStore& lines, std::int16_t walk_end) {
+    std::int32_t line = walk_end;
+    for (; !lines.is_past_end(line + 1); ++line) {
+        if (holds_marker(lines.line_at(line))) {
+            return {true, line};
         }
     }
-    return false;
+    return {false, line};
 }
 
 StampWrite append_stamp(const StampTarget& target, const LineStore& lines,

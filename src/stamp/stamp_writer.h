@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/line_store.h"
-#include "run/run_state.h"
+#include "layout/line_store.h"
 
 namespace pdrchk {
 
@@ -19,10 +18,16 @@ inline constexpr std::int16_t kStampLineCount = 3;
 // The stamp's bytes: each line with its margin and CR LF.
 std::string stamp_block(std::string_view verification_id);
 
-// Looks for an earlier stamp in the lines after the walk, all but the last line of the file.
-// Leaves the cursor at line_count when the file goes on past walk_end, else at walk_end.
-// True when a stamp's marker text was found.
-bool scan_for_prior_stamp(RunState& state);
+// What the lines after the walk hold: whether one of them, short of the file's last line,
+// carries a stamp's marker text, and where the scan ended (line_count when the file goes on
+// past walk_end, else walk_end). A normal run refuses the one and measures the other against
+// the highest line it accepts.
+struct TrailingScan {
+    bool marker_found = false;
+    std::int32_t end = 0;
+};
+
+TrailingScan scan_for_prior_stamp(const LineStore& lines, std::int16_t walk_end);
 
 // Data behind an early Ctrl-Z is copied whole into the stamped file; past this much the stamp
 // is refused, so that neither time nor disk space grows without bound (a sparse gigabyte would

@@ -1,7 +1,7 @@
 #include "stamp/verification_id.h"
 
-#include "format/stamp_format.h"
-#include "format/text.h"
+#include "layout/text.h"
+#include "stamp/stamp_format.h"
 
 namespace pdrchk {
 namespace {

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "format/field_table.h"
-#include "run/line_store.h"
+#include "checks/field_table.h"
+#include "layout/line_store.h"
 #include "support/session.h"
 
 namespace pdrchk::testing {
@@ -26,7 +26,7 @@ const std::string kSource = PDRCHK_SOURCE_DIR;
 
 // The program's message texts, as its message table defines them.
 std::set<std::string> program_messages() {
-    const std::string header = read_text(kSource + "/src/run/messages.h");
+    const std::string header = read_text(kSource + "/src/checks/messages.h");
     const std::regex definition(R"re(std::string_view\s+k\w+\s*=\s*"([^"]*)"\s*;)re");
     std::set<std::string> texts;
     for (auto it = std::sregex_iterator(header.begin(), header.end(), definition);

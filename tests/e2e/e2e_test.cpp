@@ -16,8 +16,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string kValidId = "PDRV053C";
-
 TEST_F(Scratch, BundledExampleIsStampedAndReverified) {
     const std::string example = read_file(PDRCHK_EXAMPLE);
     ASSERT_FALSE(example.empty());
@@ -173,23 +171,41 @@ TEST_F(Hostile, NulBytes) {
     expect_refused(kLongLine);
 }
 
-TEST_F(Hostile, RandomBytesEndAsTheInMemoryRunDoes) {
+// Mutations of a passing description (bytes changed, inserted and removed anywhere, control
+// bytes among them), so that the runs reach the walk, the findings and the stamp, not only the
+// first line's tests.
+TEST_F(Hostile, MutatedDescriptionsEndAsTheInMemoryRunDoes) {
+    const std::string valid = Description().bytes();
     std::uint32_t state = 12345;
-    for (int round = 0; round < 8; ++round) {
-        std::string bytes(4096, '\0');
-        for (char& c : bytes) {
-            state = state * 1664525U + 1013904223U;
-            c = static_cast<char>(state >> 24U);
-        }
-        if (round % 2 == 1) {
-            bytes.replace(0, 5, "     ");  // past the margin test, to the length test
+    const auto next = [&state](std::uint32_t below) {
+        state = state * 1664525U + 1013904223U;
+        return (state >> 8U) % below;
+    };
+    const std::string alphabet = std::string("\r\n\x1a\t\0 :.-1S", 14) + "aZ";
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes = valid;
+        for (std::uint32_t edits = 1 + next(4); edits > 0; --edits) {
+            const std::size_t at = next(static_cast<std::uint32_t>(bytes.size()));
+            const char c = next(4) == 0
+                               ? static_cast<char>(next(256))
+                               : alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+            switch (next(3)) {
+                case 0:
+                    bytes[at] = c;
+                    break;
+                case 1:
+                    bytes.insert(at, 1, c);
+                    break;
+                default:
+                    bytes.erase(at, 1);
+            }
         }
         write_file(description(), bytes);
         Session in_memory(bytes);
         const std::string expected = in_memory.run();
         const Ran ran = run();
         EXPECT_EQ(ran.out, expected) << "round " << round;
-        EXPECT_EQ(read_file(description()), bytes);
+        EXPECT_EQ(read_file(description()), in_memory.file()) << "round " << round;
     }
 }
 

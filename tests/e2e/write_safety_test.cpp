@@ -26,7 +26,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string kValidId = "PDRV053C";
 const std::string kStamp = stamp_block(kValidId);
 const std::string kText = Description().bytes();
 const Lines kUnchanged{"PDRCHK could not write the stamp into README.PDR, the file is unchanged"};

@@ -13,8 +13,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string kValidId = "PDRV053C";
-
 TEST(DescriptionLock, OnlyARunThatMayStampHoldsTheFileAlone) {
     Session session(Description().bytes());
     session.run();

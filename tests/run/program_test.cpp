@@ -13,9 +13,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// cursor 67 + value_total 177 + line_total 1096 = 1340 = 0x53C (see walk_test).
-const std::string kValidId = "PDRV053C";
-
 TEST(StartUpRun, FailuresPrintTheirLineTheBellAndTheBanner) {
     Session old_system(Description().bytes());
     old_system.system.version = 110;
@@ -30,6 +27,13 @@ TEST(StartUpRun, FailuresPrintTheirLineTheBellAndTheBanner) {
     missing.system.files.clear();
     EXPECT_EQ(missing.run(), screen({"PDRCHK did NOT find the README.PDR file"}));
     EXPECT_EQ(missing.system.bells, 1);
+}
+
+TEST(FailingRun, BellRingsAfterTheFindingsAndBeforeTheBanner) {
+    Session session(Description().set(2, {":VERSION:"}).bytes());
+    session.run();
+    EXPECT_EQ(session.system.transcript,
+              "\r\nLOOP ENDS\r\nVersion Number required on line 3\r\n\a" + kBannerLine);
 }
 
 TEST(PassingRun, StampsTheFileAndPrintsItsIdentifier) {

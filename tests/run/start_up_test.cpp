@@ -13,6 +13,10 @@ using Lines = std::vector<std::string>;
 struct Started {
     std::string description_path;
     std::optional<Ending> ending;
+    // The ending's lines; a marker line when the run would have gone on.
+    std::vector<std::string> ending_lines() const {
+        return ending ? ending->lines : std::vector<std::string>{"(no ending)"};
+    }
 };
 
 Started start(FakeSystem& system) {
@@ -25,7 +29,7 @@ TEST(StartUp, RefusesSystemsBeforeVersionTwo) {
     FakeSystem system;
     system.files["README.PDR"] = "";
     system.version = 199;
-    EXPECT_EQ(start(system).ending->lines, Lines{"PDRCHK Requires DOS version 2.x and above"});
+    EXPECT_EQ(start(system).ending_lines(), Lines{"PDRCHK Requires DOS version 2.x and above"});
     system.version = 200;
     EXPECT_FALSE(start(system).ending.has_value());
 }
@@ -42,7 +46,7 @@ TEST(StartUp, OwnNameMustContainPdrchkExeInAnyCase) {
         system.reported_own_path = refused;
         const Started started = start(system);
         ASSERT_TRUE(started.ending.has_value()) << refused;
-        EXPECT_EQ(started.ending->lines, Lines{"PDRCHK must have the file name PDRCHK.EXE"});
+        EXPECT_EQ(started.ending_lines(), Lines{"PDRCHK must have the file name PDRCHK.EXE"});
     }
 }
 
@@ -80,7 +84,7 @@ TEST(StartUp, LongOwnPathIsKeptWhole) {
 TEST(StartUp, DirectoryIsNotADescription) {
     FakeSystem system;
     system.directories.insert("README.PDR");
-    EXPECT_EQ(start(system).ending->lines, Lines{"PDRCHK did NOT find the README.PDR file"});
+    EXPECT_EQ(start(system).ending_lines(), Lines{"PDRCHK did NOT find the README.PDR file"});
 }
 
 TEST(StartUp, NameInOtherCaseIsFoundWhenUnique) {
@@ -104,7 +108,7 @@ TEST(StartUp, TwoNamesInOtherCasesAreNoDescription) {
     FakeSystem system;
     system.files["readme.pdr"] = "";
     system.files["Readme.pdr"] = "";
-    EXPECT_EQ(start(system).ending->lines, Lines{"PDRCHK did NOT find the README.PDR file"});
+    EXPECT_EQ(start(system).ending_lines(), Lines{"PDRCHK did NOT find the README.PDR file"});
     // A directory in the other case does not count against a single file.
     system.files.erase("Readme.pdr");
     system.directories.insert("ReadMe.PDR");
@@ -118,7 +122,7 @@ TEST(StartUp, FolderIsListedOnlyUntilASecondMatch) {
     for (int i = 0; i < 1000; ++i) {
         system.files["name" + std::to_string(i)] = "";
     }
-    EXPECT_EQ(start(system).ending->lines, Lines{"PDRCHK did NOT find the README.PDR file"});
+    EXPECT_EQ(start(system).ending_lines(), Lines{"PDRCHK did NOT find the README.PDR file"});
     EXPECT_EQ(system.names_visited, 2);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run/ending.h"
 #include "support/description.h"
 #include "support/rule_probe.h"
 
@@ -14,20 +15,27 @@ using Lines = std::vector<std::string>;
 struct Walked {
     Lines errors;
     std::optional<Ending> ending;
+    // The ending's lines; a marker line when the run would have gone on.
+    std::vector<std::string> ending_lines() const {
+        return ending ? ending->lines : std::vector<std::string>{"(no ending)"};
+    }
     std::int16_t walk_end = 0;
     std::int16_t value_total = 0;
     std::int32_t line_total = 0;
 };
 
+// The walk's result, its findings in pdrchk.exe's words.
 Walked walk(const Lines& lines) {
-    ProbeRun probe(lines);
-    RunState& state = probe.state();
+    const LineStore store = line_store_of(lines);
+    const WalkResult result = walk_fields(store);
     Walked walked;
-    walked.ending = walk_fields(state);
-    walked.errors = state.errors.messages();
-    walked.walk_end = state.walk.walk_end;
-    walked.value_total = state.totals.value_total;
-    walked.line_total = state.totals.line_total;
+    if (result.fatal) {
+        walked.ending = finding_ending(*result.fatal, {});
+    }
+    walked.errors = findings_ending(result.findings, {}).lines;
+    walked.walk_end = result.walk_end;
+    walked.value_total = result.totals.value_total;
+    walked.line_total = result.totals.line_total;
     return walked;
 }
 
@@ -99,7 +107,7 @@ TEST(Walk, FileEndingInsideAFieldIsFatal) {
     lines.pop_back();  // the empty line after field 33
     const Walked walked = walk(lines);
     ASSERT_TRUE(walked.ending.has_value());
-    EXPECT_EQ(walked.ending->lines,
+    EXPECT_EQ(walked.ending_lines(),
               (Lines{"PDRCHK detected invalid README.PDR format",
                      "Please order your copy of READPDR.FMT to get a corrected layout",
                      "Error occurred at line 67"}));

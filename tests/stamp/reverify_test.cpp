@@ -15,7 +15,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string kValidId = "PDRV053C";
 const std::string kHeading = "     :PDR  Program  Description  Record  Verified # :   ";
 const std::string kCredit = "     The PDR Verifier 1.0B by the PDRCHK developers, free to copy";
 const std::string kOwner =

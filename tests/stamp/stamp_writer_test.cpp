@@ -15,8 +15,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string kValidId = "PDRV053C";
 const std::string kStamp = stamp_block(kValidId);
+const std::string kTailed = Description().bytes() +
+                            "\x1a"
+                            "kept\r\n";
 
 std::string ctrl_z(std::size_t count) {
     return std::string(count, '\x1a');
@@ -24,12 +26,8 @@ std::string ctrl_z(std::size_t count) {
 
 // The scan that looks for an earlier stamp behind the fields, run on `lines` from walk_end.
 std::pair<bool, std::int16_t> scan(const Lines& lines, std::int16_t walk_end) {
-    ProbeRun probe(lines);
-    RunState& state = probe.state();
-    state.walk.walk_end = walk_end;
-    state.walk.cursor = walk_end;
-    const bool found = scan_for_prior_stamp(state);
-    return {found, state.walk.cursor};
+    const TrailingScan trailing = scan_for_prior_stamp(line_store_of(lines), walk_end);
+    return {trailing.marker_found, static_cast<std::int16_t>(trailing.end)};
 }
 
 TEST(PriorStampScan, SearchesFromWalkEndToTheNextToLastLine) {
@@ -143,6 +141,26 @@ TEST(StampFailure, FailedFlushIsUndone) {
     EXPECT_EQ(session.file(), original);
 }
 
+TEST(StampFailure, UndoThatFailsTooIsReported) {
+    const std::string original = Description().bytes() + ctrl_z(3);
+    Session session(original);
+    session.system.fail_sync = true;
+    session.system.fail_truncate = true;  // the undo cannot cut the file back
+    EXPECT_EQ(session.run(),
+              screen(kLoopEnds +
+                     Lines{"PDRCHK could not write the stamp into README.PDR, and could not undo "
+                           "a partial stamp",
+                           "Input/output error"}));
+}
+
+TEST(StampPlace, WhatWasPrintedReachesTheReaderBeforeTheFileIsTouched) {
+    for (const std::string& original : {Description().bytes(), kTailed}) {
+        Session session(original);
+        session.run();
+        EXPECT_EQ(session.system.out_at_first_write, "\r\nLOOP ENDS\r\n");
+    }
+}
+
 // Makes the run's writes fail after every possible number of bytes in turn, until one run
 // writes the stamp whole; each failed run must leave the file exactly as it was.
 void expect_every_failure_undone(const std::string& original) {
@@ -168,8 +186,6 @@ TEST(StampFailure, WriteFailingAtAnyByteLeavesTheFileAsItWas) {
 TEST(StampFailure, FailedShiftOfATailIsUndone) {
     expect_every_failure_undone(Description().bytes() + ctrl_z(1) + "kept\r\n" + ctrl_z(2));
 }
-
-const std::string kTailed = Description().bytes() + ctrl_z(1) + "kept\r\n";
 
 TEST(StampFailure, FailedCopyLeavesTheOriginalAndNoCopyBehind) {
     struct Row {

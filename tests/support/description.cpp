@@ -1,6 +1,6 @@
 #include "support/description.h"
 
-#include "format/field_table.h"
+#include "checks/field_table.h"
 
 namespace pdrchk::testing {
 namespace {

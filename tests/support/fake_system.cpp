@@ -58,6 +58,7 @@ class FakeHeldFile final : public HeldFile {
             return IoStatus::failure("Bad file descriptor");
         }
         ++system_.write_calls;
+        system_.note_write();
         std::string& file = this->bytes();
         const std::size_t allowed = system_.allow_write(bytes.size());
         const auto at = static_cast<std::size_t>(offset);
@@ -70,6 +71,9 @@ class FakeHeldFile final : public HeldFile {
     }
 
     IoStatus truncate(std::uint64_t length) override {
+        if (system_.fail_truncate) {
+            return IoStatus::failure("Input/output error");
+        }
         bytes().resize(static_cast<std::size_t>(length), '\0');
         return IoStatus::success();
     }
@@ -97,6 +101,7 @@ class FakeReplacement final : public Replacement {
     FakeReplacement(FakeSystem& system, std::string path)
         : system_(system), path_(std::move(path)) {
         ++system_.copies_started;
+        system_.note_write();
         ++system_.copies_left;
     }
     ~FakeReplacement() override {

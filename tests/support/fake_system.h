@@ -48,6 +48,11 @@ class FakeSystem final : public System {
     std::function<void(FakeSystem&, int)> on_file_id;
 
     std::string out;  // everything written to standard output
+    // Standard output with each bell where it rang, as "\a": the order of the two.
+    std::string transcript;
+    // What standard output held when the file was first written, or a copy begun.
+    std::optional<std::string> out_at_first_write;
+    bool fail_truncate = false;  // every truncation fails
     int bells = 0;
     std::vector<LockKind> locks_taken;
     int names_visited = 0;
@@ -66,8 +71,20 @@ class FakeSystem final : public System {
     std::optional<FileId> file_id(const std::string& path) override;
     OpenedFile open_file(const std::string& path) override;
     OpenedReplacement start_replacement(const std::string& path, HeldFile& original) override;
-    void write_stdout(std::string_view bytes) override { out += bytes; }
-    void ring_bell() override { ++bells; }
+    void write_stdout(std::string_view bytes) override {
+        out += bytes;
+        transcript += bytes;
+    }
+    void ring_bell() override {
+        ++bells;
+        transcript += '\a';
+    }
+    // Notes the first write into a file.
+    void note_write() {
+        if (!out_at_first_write) {
+            out_at_first_write = out;
+        }
+    }
 
     // Gives `path` a new identity, as when another program put a new file under its name.
     void replace_identity(const std::string& path);

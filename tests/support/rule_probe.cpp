@@ -1,7 +1,8 @@
 #include "support/rule_probe.h"
 
-#include "format/field_table.h"
-#include "format/text.h"
+#include "checks/field_table.h"
+#include "checks/message_table.h"
+#include "layout/text.h"
 
 namespace pdrchk::testing {
 
@@ -14,17 +15,25 @@ LineStore line_store_of(const std::vector<std::string>& lines) {
 }
 
 RuleResult run_rule(const RuleCase& rule_case) {
-    ProbeRun probe(rule_case.lines);
-    RunState& state = probe.state();
-    const auto field = static_cast<std::int16_t>(rule_case.field_number);
-    state.walk.field_number = field;
-    state.walk.cursor = 1;
-    state.author_name_given = rule_case.author_name_given;
-    state.work.value_text = std::string(trim(state.lines.line_at(1)));
-    state.work.value_length = static_cast<std::int16_t>(title(field).size());
-    rule(field)(state);
-    return {state.errors.messages(), state.walk.cursor,      state.totals.value_total,
-            state.totals.line_total, probe.console_output(), state.author_name_given};
+    const LineStore lines = line_store_of(rule_case.lines);
+    const FieldSpec& spec = field_spec(static_cast<std::int16_t>(rule_case.field_number));
+    const FieldResult field = spec.check({lines, 1, spec, rule_case.author_name_given});
+    RuleResult result;
+    for (const Finding& finding : field.findings) {
+        for (std::string& line : console_lines(finding, {})) {
+            result.errors.push_back(std::move(line));
+        }
+    }
+    for (const Finding& notice : field.notices) {
+        for (const std::string& line : console_lines(notice, {})) {
+            result.console += line + "\r\n";
+        }
+    }
+    result.cursor = field.last_line;
+    result.value_total = add_wrapping(std::int16_t{0}, field.value_amount);
+    result.line_total = add_wrapping(std::int32_t{0}, field.line_amount);
+    result.author_name_given = field.author_name_given.value_or(rule_case.author_name_given);
+    return result;
 }
 
 }  // namespace pdrchk::testing

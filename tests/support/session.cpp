@@ -23,6 +23,8 @@ Session::Session(std::string bytes) {
 
 std::string Session::run(const std::string& tail) {
     system.out.clear();
+    system.transcript.clear();
+    system.out_at_first_write.reset();
     system.tail = tail;
     run_program(system);
     return system.out;

@@ -14,6 +14,10 @@ inline const std::string kBannerLine =
 // The lines, each ended by CR LF, then the banner.
 std::string screen(const std::vector<std::string>& lines);
 
+// The identifier of the description that support/description.h builds: cursor 67 +
+// value_total 177 + line_total 1096 = 1340 = 0x53C (see walk_test).
+inline const std::string kValidId = "PDRV053C";
+
 // What a run prints before its findings or its success lines.
 inline const std::vector<std::string> kLoopEnds{"", "LOOP ENDS"};
 

@@ -1,11 +1,10 @@
-// The rule of the list of files on the disk: one entry a line below the title line, each a
+// The check of the list of files on the disk: one entry a line below the title line, each a
 // file name, a space and a description, up to the first empty line.
 #include <string_view>
 
-#include "format/field_rules.h"
-#include "format/text.h"
-#include "format/value_extraction.h"
-#include "run/messages.h"
+#include "checks/field_checks.h"
+#include "checks/value_extraction.h"
+#include "layout/text.h"
 
 namespace pdrchk {
 namespace {
@@ -32,44 +31,45 @@ bool dot_is_in_place(std::string_view entry) {
     return q == 0 || q <= kMaxDotPosition;
 }
 
-// Tests one entry; a well-formed one counts toward value_total.
-void check_entry(RunState& state) {
-    const std::string_view entry = trim_leading(line_at_cursor(state));
+// Tests the entry under the cursor; a well-formed one counts toward value_total.
+void check_entry(FieldScan& scan) {
+    const std::string_view entry = trim_leading(scan.line_at_cursor());
     bool faulty = false;
     if (!name_is_followed_by_space(entry)) {
-        add_error(state, msg::kFileListFormat);
+        scan.add(FindingCode::file_list_format);
         faulty = true;
     }
     if (!dot_is_in_place(entry)) {
-        add_error(state, msg::kFileListFormat);
+        scan.add(FindingCode::file_list_format);
         faulty = true;
     }
     if (!faulty) {
-        state.totals.value_total =
-            add_wrapping(state.totals.value_total, static_cast<std::int32_t>(entry.size()));
+        scan.add_to_value_total(static_cast<std::int32_t>(entry.size()));
     }
 }
 
 }  // namespace
 
-void file_list_rule(RunState& state) {
-    add_to_line_total(state, stored_length(line_at_cursor(state)));
-    ++state.walk.cursor;  // the list begins on the line after the title
-    extract_value(state);
-    if (state.work.value_length > 0) {
-        add_error(state, msg::kFileListFormat);
-        return;
+FieldResult file_list_check(const FieldView& field) {
+    FieldScan scan(field);
+    scan.add_to_line_total(stored_length(scan.line_at_cursor()));
+    scan.advance();  // the list begins on the line after the title
+    if (!scan.value_is_empty()) {
+        // A value on the title line is reported at the list's first line.
+        scan.add(FindingCode::file_list_format);
+        return scan.finish();
     }
     std::int16_t block_line_count = 0;
-    while (!line_at_cursor(state).empty()) {
-        add_to_line_total(state, 1);  // an entry counts as one, whatever its length
+    while (!scan.line_at_cursor().empty()) {
+        scan.add_to_line_total(1);  // an entry counts as one, whatever its length
         ++block_line_count;
-        check_entry(state);
-        ++state.walk.cursor;
+        check_entry(scan);
+        scan.advance();
     }
     if (block_line_count == 0) {
-        add_error(state, msg::kFileListRequired);
+        scan.add(FindingCode::file_list_required);
     }
+    return scan.finish();
 }
 
 }  // namespace pdrchk

@@ -1,9 +1,10 @@
 // How README.PDR's bytes become lines, and the tests made on each line as it is read.
-#include "run/line_store.h"
+#include "layout/line_store.h"
 
 #include <gtest/gtest.h>
 
 #include "run/description_file.h"
+#include "run/ending.h"
 #include "support/description.h"
 #include "support/fake_system.h"
 
@@ -15,6 +16,10 @@ using namespace std::string_literals;
 struct Loaded {
     std::vector<std::string> lines;
     std::optional<Ending> ending;
+    // The ending's lines; a marker line when the run would have gone on.
+    std::vector<std::string> ending_lines() const {
+        return ending ? ending->lines : std::vector<std::string>{"(no ending)"};
+    }
     TextExtent extent;
 };
 
@@ -26,8 +31,10 @@ Loaded load(const std::string& bytes, const std::string& path = "README.PDR",
     LineStore store;
     Loaded loaded;
     const OpenedFile opened = system.open_file(path);
-    loaded.ending = load_lines(*opened.file, path, 307, store);
-    for (std::int16_t n = 1; n <= store.line_count(); ++n) {
+    if (const std::optional<LineFault> fault = load_lines(*opened.file, 307, store)) {
+        loaded.ending = line_fault_ending(*fault, path);
+    }
+    for (std::int32_t n = 1; !store.is_past_end(n); ++n) {
         loaded.lines.emplace_back(store.line_at(n));
     }
     loaded.extent = store.extent();
@@ -45,6 +52,11 @@ struct SplitRow {
     std::uint64_t text_end;
     bool ends_with_line_end;
 };
+
+// Rows print by their name, not as bytes.
+void PrintTo(const SplitRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class LineSplitting : public ::testing::TestWithParam<SplitRow> {};
 
@@ -83,13 +95,13 @@ TEST(LineTests, SeventyFiveCharactersPassSeventySixFail) {
     EXPECT_FALSE(load(line75 + "\r\n").ending.has_value());
     const Loaded too_long = load(kA + "\r\n" + line75 + "y\r\n");
     ASSERT_TRUE(too_long.ending.has_value());
-    EXPECT_EQ(too_long.ending->lines, Lines{"Line exceeds 75 characters at line 2"});
+    EXPECT_EQ(too_long.ending_lines(), Lines{"Line exceeds 75 characters at line 2"});
 }
 
 TEST(LineTests, LongLineIsJudgedAcrossReads) {
     const std::string line76 = "     " + std::string(71, 'x');
     for (const std::size_t read_chunk : {1U, 5U, 75U, 76U, 77U}) {
-        EXPECT_EQ(load(kA + "\r\n" + line76, "README.PDR", read_chunk).ending->lines,
+        EXPECT_EQ(load(kA + "\r\n" + line76, "README.PDR", read_chunk).ending_lines(),
                   Lines{"Line exceeds 75 characters at line 2"});
         EXPECT_FALSE(load(kA + "\r\n" + line76.substr(0, 75), "README.PDR", read_chunk).ending);
     }
@@ -97,7 +109,7 @@ TEST(LineTests, LongLineIsJudgedAcrossReads) {
 
 TEST(LineTests, LengthIsTestedBeforeMargin) {
     const Loaded loaded = load(std::string(80, 'x') + "\r\n");
-    EXPECT_EQ(loaded.ending->lines, Lines{"Line exceeds 75 characters at line 1"});
+    EXPECT_EQ(loaded.ending_lines(), Lines{"Line exceeds 75 characters at line 1"});
 }
 
 TEST(LineTests, MarginNeedsFiveSpaces) {
@@ -106,7 +118,8 @@ TEST(LineTests, MarginNeedsFiveSpaces) {
     for (const std::string& bad : {" "s, "    "s, "    x"s, "\t    x"s, "    \0x"s}) {
         const Loaded loaded = load(kA + "\r\n" + bad + "\r\n");
         ASSERT_TRUE(loaded.ending.has_value()) << bad;
-        EXPECT_EQ(loaded.ending->lines, margin) << bad;
+        EXPECT_EQ(loaded.ending_lines(), margin) << bad;
+        ASSERT_TRUE(loaded.ending.has_value());
         EXPECT_TRUE(loaded.ending->failed);
     }
     EXPECT_FALSE(load("     \r\n" + kA).ending.has_value());
@@ -114,12 +127,12 @@ TEST(LineTests, MarginNeedsFiveSpaces) {
 
 TEST(LineTests, FileOfLfLinesIsOneLongLine) {
     const Loaded loaded = load(kA + "\n" + kA + "\n" + std::string(70, 'x') + "\n");
-    EXPECT_EQ(loaded.ending->lines, Lines{"Line exceeds 75 characters at line 1"});
+    EXPECT_EQ(loaded.ending_lines(), Lines{"Line exceeds 75 characters at line 1"});
 }
 
 TEST(LineTests, FirstFailingLineEndsLoading) {
     const Loaded loaded = load("x\r\n" + std::string(80, 'y') + "\r\n");
-    EXPECT_EQ(loaded.ending->lines[0], "PDRCHK detected README.PDR with an invalid Left Margin");
+    EXPECT_EQ(loaded.ending_lines()[0], "PDRCHK detected README.PDR with an invalid Left Margin");
 }
 
 TEST(Capacity, ThreeHundredSevenLinesLoadAnEmptyThreeHundredEighthFails) {
@@ -130,7 +143,7 @@ TEST(Capacity, ThreeHundredSevenLinesLoadAnEmptyThreeHundredEighthFails) {
     EXPECT_FALSE(load(bytes).ending.has_value());
     const Loaded too_many = load(bytes + "\r\n", "C:\\TOOLS\\README.PDR");
     ASSERT_TRUE(too_many.ending.has_value());
-    EXPECT_EQ(too_many.ending->lines,
+    EXPECT_EQ(too_many.ending_lines(),
               (Lines{"PDRCHK Found C:\\TOOLS\\README.PDR Too long at line 308",
                      "A README.PDR file must not exceed 300 lines"}));
 }
@@ -141,7 +154,7 @@ TEST(Capacity, IsTestedBeforeTheLineIsRead) {
         bytes += kA + "\r\n";
     }
     const Loaded loaded = load(bytes + std::string(90, 'x'));
-    EXPECT_EQ(loaded.ending->lines[0], "PDRCHK Found README.PDR Too long at line 308");
+    EXPECT_EQ(loaded.ending_lines()[0], "PDRCHK Found README.PDR Too long at line 308");
 }
 
 TEST(Unreadable, EndsAsAMissingFile) {
@@ -150,9 +163,10 @@ TEST(Unreadable, EndsAsAMissingFile) {
     system.failing_reads.insert("README.PDR");
     LineStore store;
     const OpenedFile opened = system.open_file("README.PDR");
-    const std::optional<Ending> ending = load_lines(*opened.file, "README.PDR", 307, store);
-    ASSERT_TRUE(ending.has_value());
-    EXPECT_EQ(ending->lines, Lines{"PDRCHK did NOT find the README.PDR file"});
+    const std::optional<LineFault> fault = load_lines(*opened.file, 307, store);
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(line_fault_ending(*fault, "README.PDR").lines,
+              Lines{"PDRCHK did NOT find the README.PDR file"});
     system.failing_reads.clear();
     system.unreadable.insert("README.PDR");
     HeldDescription held;

@@ -17,6 +17,11 @@ struct Row {
     std::int32_t line_total = 0;
 };
 
+// Rows print by their name, not as bytes.
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class SingleLineRule : public ::testing::TestWithParam<Row> {};
 
 TEST_P(SingleLineRule, LeavesFindingsCursorAndTotals) {

@@ -25,6 +25,11 @@ struct Row {
     std::int32_t line_total;
 };
 
+// Rows print by their name, not as bytes.
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class BlockRule : public ::testing::TestWithParam<Row> {};
 
 TEST_P(BlockRule, LeavesFindingsCursorAndTotals) {

@@ -1,11 +1,11 @@
 // Splitting a title line into the spacing flag and the value, and settling the value.
-#include "format/value_extraction.h"
+#include "checks/value_extraction.h"
 
 #include <gtest/gtest.h>
 
-#include "format/text.h"
-#include "run/console.h"
-#include "support/fake_system.h"
+#include "checks/field_table.h"
+#include "layout/text.h"
+#include "support/rule_probe.h"
 
 namespace pdrchk::testing {
 namespace {
@@ -17,14 +17,8 @@ struct Extracted {
 };
 
 Extracted extract(std::string_view title_line, std::string_view title) {
-    LineStore lines;
-    FakeSystem system;
-    Console console(system);
-    RunState state(lines, console);
-    state.work.value_text = std::string(trim(title_line));
-    state.work.value_length = static_cast<std::int16_t>(title.size());
-    extract_value(state);
-    return {state.work.space_after_title, state.work.value_text, state.work.value_length};
+    const TitleValue value = extract_value(trim(title_line), title.size());
+    return {value.space_after_title, value.text, value.length};
 }
 
 TEST(ExtractValue, SplitsFlagAndValue) {
@@ -66,18 +60,18 @@ TEST(ExtractValue, LineShorterThanTitleIsTheWholeValue) {
     EXPECT_EQ(shorter.value_length, 5);
 }
 
-TEST(AddError, AppendsTheCursorInDecimal) {
-    LineStore lines;
-    FakeSystem system;
-    Console console(system);
-    RunState state(lines, console);
-    state.walk.cursor = 44;
-    add_error(state, "Keywords required on line ");
-    state.walk.cursor = -3;
-    add_error(state, "x ");
-    EXPECT_EQ(state.errors.messages(),
-              (std::vector<std::string>{"Keywords required on line 44", "x -3"}));
-    EXPECT_EQ(state.errors.error_count(), 2);
+TEST(FieldScan, FindingsStandAtTheCursorsLine) {
+    const LineStore lines = line_store_of({"", "", "     :VERSION:1.0", "     more"});
+    const FieldView view{lines, 3, field_spec(2)};
+    FieldScan scan(view);
+    scan.account_value();  // glued to the title: no space after it
+    scan.advance();
+    scan.add(FindingCode::keywords_required);
+    const FieldResult result = scan.finish();
+    EXPECT_EQ(result.findings, (std::vector<Finding>{{FindingCode::space_required, 3},
+                                                     {FindingCode::keywords_required, 4}}));
+    EXPECT_EQ(result.last_line, 4);
+    EXPECT_EQ(result.value_amount, 0);
 }
 
 TEST(AddWrapping, CountersWrapAsTheirWidthsDo) {

@@ -1,12 +1,9 @@
-#include "run/line_store.h"
+#include "layout/line_store.h"
 
 #include <algorithm>
 #include <array>
 
-#include "format/stamp_format.h"
-#include "format/text.h"
 #include "platform/system.h"
-#include "run/messages.h"
 
 namespace pdrchk {
 namespace {
@@ -112,47 +109,42 @@ bool has_margin(std::string_view line) {
     return line.starts_with(kMargin);
 }
 
-Ending not_found() {
-    return fatal({std::string(msg::kNotFound)});
+std::int32_t first_non_space_column(std::string_view line) {
+    const std::size_t at = line.find_first_not_of(' ');
+    return static_cast<std::int32_t>((at == std::string_view::npos ? line.size() : at) + 1);
 }
 
 }  // namespace
 
-Ending too_many_lines(const std::string& description_path, std::int16_t max_file_lines) {
-    return fatal({std::string(msg::kTooLongFound) + printable(description_path) +
-                      numbered(msg::kTooLongAtLine, max_file_lines + 1),
-                  std::string(msg::kTooLongRule)});
-}
-
-std::optional<Ending> load_lines(HeldFile& file, const std::string& description_path,
-                                 std::int16_t max_file_lines, LineStore& store) {
+std::optional<LineFault> load_lines(HeldFile& file, std::int32_t max_file_lines, LineStore& store) {
     ByteReader reader(file, store);
     store.reserve(static_cast<std::size_t>(max_file_lines),
                   static_cast<std::size_t>(max_file_lines) * kMaxLineLength);
     std::string line;
-    for (std::int16_t line_count = 1;; ++line_count) {
+    for (std::int32_t line_number = 1;; ++line_number) {
         const std::optional<std::string_view> next = reader.available();
         if (!next) {
-            return not_found();
+            return LineFault{LineFaultKind::unreadable, line_number};
         }
         if (next->empty() || next->front() == kCtrlZ) {
             break;  // no further line
         }
         // A line exists: the capacity is tested before it is read, so even an empty 308th line
         // is refused.
-        if (line_count > max_file_lines) {
-            return too_many_lines(description_path, max_file_lines);
+        if (line_number > max_file_lines) {
+            return LineFault{LineFaultKind::too_many_lines, line_number, 1};
         }
         line.clear();
         const LineRead read = read_line(reader, line);
         if (read == LineRead::read_failed) {
-            return not_found();
+            return LineFault{LineFaultKind::unreadable, line_number};
         }
         if (read == LineRead::too_long) {
-            return fatal({numbered(msg::kLineTooLong, line_count)});
+            return LineFault{LineFaultKind::line_too_long, line_number,
+                             static_cast<std::int32_t>(kMaxLineLength + 1)};
         }
         if (!line.empty() && !has_margin(line)) {
-            return fatal({std::string(msg::kBadMargin), std::string(msg::kBadMarginRule)});
+            return LineFault{LineFaultKind::bad_margin, line_number, first_non_space_column(line)};
         }
         store.append(line);
     }

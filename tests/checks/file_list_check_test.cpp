@@ -13,6 +13,11 @@ struct EntryRow {
     int messages;       // how many "Incorrect format" findings it draws
 };
 
+// Rows print by their name, not as bytes.
+void PrintTo(const EntryRow& row, std::ostream* out) {
+    *out << row.entry;
+}
+
 class FileListEntry : public ::testing::TestWithParam<EntryRow> {};
 
 TEST_P(FileListEntry, IsJudgedByItsNameAndDot) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/ending.h"
+#include "layout/layout.h"
 
 namespace pdrchk {
 
@@ -26,14 +26,18 @@ class LineStore {
     // Lines numbered from 1; any number the file did not fill reads as the empty text. The
     // views stay valid once loading is done.
     std::string_view line_at(std::int32_t line_number) const {
-        if (line_number < 1 || line_number > line_count()) {
+        if (line_number < 1 || static_cast<std::size_t>(line_number) > line_count()) {
             return {};
         }
         const auto index = static_cast<std::size_t>(line_number - 1);
         const std::size_t start = index == 0 ? 0 : ends_[index - 1];
         return std::string_view(text_).substr(start, ends_[index] - start);
     }
-    std::int16_t line_count() const { return static_cast<std::int16_t>(ends_.size()); }
+    std::size_t line_count() const { return ends_.size(); }
+    // True when `line_number` is past the last line read.
+    bool is_past_end(std::int32_t line_number) const {
+        return line_number > 0 && static_cast<std::size_t>(line_number) > line_count();
+    }
     const TextExtent& extent() const { return extent_; }
     // The file's bytes up to text_end, exactly as they were read and checked.
     std::string_view checked_bytes() const { return checked_bytes_; }
@@ -56,19 +60,23 @@ class LineStore {
     std::string checked_bytes_;
 };
 
-// The longest line a description may hold.
-inline constexpr std::size_t kMaxLineLength = 75;
-inline constexpr char kCtrlZ = 0x1A;
-inline constexpr char kCr = '\r';
-inline constexpr char kLf = '\n';
+// The first line that breaks a line rule, as found while loading.
+enum class LineFaultKind {
+    too_many_lines,  // a line beyond the capacity exists
+    line_too_long,   // longer than kMaxLineLength
+    bad_margin,      // not empty and not starting with the margin
+    unreadable,      // the file could not be read
+};
 
-// Reads the held file from its start into `store`, testing each line as it is read. Ends the
-// run at the first line that fails, without reading further; a file that cannot be read ends it
-// as a missing one. `description_path` is only named in messages.
-std::optional<Ending> load_lines(HeldFile& file, const std::string& description_path,
-                                 std::int16_t max_file_lines, LineStore& store);
+struct LineFault {
+    LineFaultKind kind;
+    std::int32_t line = 0;    // the line number of the fault
+    std::int32_t column = 0;  // 1-based: the first character past the limit, or the first
+                              // character of the margin that is not a space
+};
 
-// The two lines that refuse a description with more than `max_file_lines` lines.
-Ending too_many_lines(const std::string& description_path, std::int16_t max_file_lines);
+// Reads the held file from its start into `store`, testing each line as it is read, and stops
+// at the first line that fails without reading further.
+std::optional<LineFault> load_lines(HeldFile& file, std::int32_t max_file_lines, LineStore& store);
 
 }  // namespace pdrchk

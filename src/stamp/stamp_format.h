@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace pdrchk {
+#include "layout/layout.h"
 
-// The left margin that every non-empty line of a description begins with.
-inline constexpr std::string_view kMargin = "     ";
+namespace pdrchk {
 
 // The first stamp line's text; also the heading marker that identifies a stamp.
 inline constexpr std::string_view kStampHeading =

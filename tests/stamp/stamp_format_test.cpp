@@ -1,6 +1,6 @@
 // The stamp's texts and the identifier's constants belong to the file format: every stamp ever
 // written depends on them. This test pins them; if it fails, the change breaks old stamps.
-#include "format/stamp_format.h"
+#include "stamp/stamp_format.h"
 
 #include <gtest/gtest.h>
 

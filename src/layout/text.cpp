@@ -1,4 +1,4 @@
-#include "format/text.h"
+#include "layout/text.h"
 
 namespace pdrchk {
 

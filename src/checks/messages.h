@@ -1,9 +1,9 @@
-// Every text that the program prints, exactly as users and scripts see it (spellings and
-// double spaces included). A message that names a line is the text followed by the decimal
-// line number; a message that names a limit is its first text, the limit and its second text.
+// Every text that pdrchk.exe prints, exactly as users and scripts see it (spellings and double
+// spaces included). A message that names a line is the text followed by the decimal line
+// number; a message that names a limit is its first text, the limit and its second text. The
+// message table (message_table.cpp) puts findings into these words.
 #pragma once
 
-#include <array>
 #include <string_view>
 
 namespace pdrchk::msg {
