@@ -420,9 +420,7 @@ class PosixSystem final : public System {
         return real_regular_file(path);
     }
 
-    std::string_view path_separators() const override { return "/"; }
-
-    bool file_names_ignore_case() const override { return false; }
+    PathStyle path_style() const override { return kPosixPaths; }
 
     std::string command_tail() override { return tail_; }
 

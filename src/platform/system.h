@@ -122,6 +122,16 @@ struct OpenedReplacement {
     IoStatus status = IoStatus::success();
 };
 
+// How a system writes paths: the characters that separate folders, and whether the file system
+// ignores the case of names (as DOS and Windows do).
+struct PathStyle {
+    std::string_view separators;
+    bool names_ignore_case;
+};
+
+inline constexpr PathStyle kPosixPaths{"/", false};
+inline constexpr PathStyle kWindowsPaths{"\\/", true};
+
 class System {
   public:
     System() = default;
@@ -134,10 +144,8 @@ class System {
     // The full path of the running executable as the system reports it, or empty when the
     // system cannot tell.
     virtual std::string own_path() = 0;
-    // The characters that separate folders in a path on this system.
-    virtual std::string_view path_separators() const = 0;
-    // True where the file system ignores the case of names, as on DOS and Windows.
-    virtual bool file_names_ignore_case() const = 0;
+    // How this system writes paths; a fixed fact of the system.
+    virtual PathStyle path_style() const = 0;
     // Everything the user typed after the program's name.
     virtual std::string command_tail() = 0;
     // True when `path` names a regular file (links followed); hidden, system and read-only

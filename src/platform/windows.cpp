@@ -551,9 +551,7 @@ class WindowsSystem final : public System {
         }
     }
 
-    std::string_view path_separators() const override { return "\\/"; }
-
-    bool file_names_ignore_case() const override { return true; }
+    PathStyle path_style() const override { return kWindowsPaths; }
 
     std::string command_tail() override { return tail_; }
 

@@ -60,8 +60,9 @@ std::optional<Ending> start_up(System& system, std::string& description_path) {
     }
     // Where names keep their case, the upper-cased path may name no folder at all: the folder
     // is then taken from the path as the system reported it.
-    const std::string own_dir = directory_of(
-        system.file_names_ignore_case() ? upper_own_path : own_path, system.path_separators());
+    const PathStyle paths = system.path_style();
+    const std::string own_dir =
+        directory_of(paths.names_ignore_case ? upper_own_path : own_path, paths.separators);
     for (const std::string& dir : {std::string(), own_dir}) {
         if (std::optional<std::string> found = locate_description(system, dir)) {
             description_path = std::move(*found);

@@ -62,8 +62,7 @@ class FakeSystem final : public System {
 
     std::uint16_t os_version() override { return version; }
     std::string own_path() override { return reported_own_path; }
-    std::string_view path_separators() const override { return separators; }
-    bool file_names_ignore_case() const override { return ignore_case; }
+    PathStyle path_style() const override { return {separators, ignore_case}; }
     std::string command_tail() override { return tail; }
     bool is_regular_file(const std::string& path) override { return files.count(path) != 0; }
     void visit_names(const std::string& dir,
