@@ -181,7 +181,8 @@ TEST_F(Hostile, MutatedDescriptionsEndAsTheInMemoryRunDoes) {
         state = state * 1664525U + 1013904223U;
         return (state >> 8U) % below;
     };
-    const std::string alphabet = std::string("\r\n\x1a\t\0 :.-1S", 14) + "aZ";
+    constexpr char kAlphabet[] = "\r\n\x1a\t\0 :.-1SaZ";
+    const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
     for (int round = 0; round < 40; ++round) {
         std::string bytes = valid;
         for (std::uint32_t edits = 1 + next(4); edits > 0; --edits) {
