@@ -61,7 +61,39 @@ enum class FindingCode : std::uint8_t {
     // The stamp (PDR4xx).
     previously_verified,
     verification_failed,
+    // What only pdrlint reports: faults found by walking on past the first one, and
+    // observations that never fail a file.
+    lf_line_end,             // a lone LF where a line end was meant
+    missing_final_line_end,  // the last line has no line end
+    data_after_ctrl_z,       // bytes behind an early Ctrl-Z
+    lines_not_read,          // a line so long that the rest of the file was not read
+    extra_empty_line,        // an empty line where a field's title should stand
+    field_missing,           // `number` is the field that is missing
+    title_case,              // the title is there, in the wrong case
+    closing_line_missing,    // the last field has no closing empty line
+    extra_lines_at_end,      // more than one line after the last field
+    part_above_total,        // :PART NUMBER: is above :TOTAL PARTS:
+    file_list_header,        // the file list's first entry looks like a heading
+    listed_file_missing,     // a file named in the list is not beside the description
+    file_not_listed,         // a file beside the description is not in the list
 };
+
+// Whether pdrlint counts a finding as an error (the file does not pass) or a warning.
+enum class Severity { error, warning };
+
+// How pdrlint words and explains each finding: a short message (with {n} for the number it
+// names and {title} for a field's title), what causes it, how to fix it, and its severity.
+struct FindingHelp {
+    std::string_view summary;
+    std::string_view explanation;
+    std::string_view fix;
+    Severity severity;
+};
+
+const FindingHelp& help_of(FindingCode code);
+
+// Every code, in order, for the tables that list them all.
+inline constexpr FindingCode kLastFindingCode = FindingCode::file_not_listed;
 
 struct Finding {
     FindingCode code;

@@ -55,7 +55,7 @@ Ending run(System& system, Console& console) {
         }
     }
     if (walk.fatal) {
-        return finding_ending(*walk.fatal, {});
+        return finding_ending(*walk.fatal, {});  // before LOOP ENDS: the walk stopped short
     }
     return decide_outcome(lines, walk, console,
                           {{system, description_path, *held.file, held.write_access},
