@@ -1,0 +1,212 @@
+#include "lint/fixes.h"
+
+#include <algorithm>
+#include <array>
+
+#include "lint/utf8.h"
+
+namespace pdrchk::lint {
+namespace {
+
+struct Replacement {
+    std::string_view from;  // UTF-8
+    std::string_view to;    // ASCII
+};
+constexpr Replacement kPunctuation[] = {
+    {"\xE2\x80\x98", "'"},    // left single quotation mark
+    {"\xE2\x80\x99", "'"},    // right single quotation mark
+    {"\xE2\x80\x9C", "\""},   // left double quotation mark
+    {"\xE2\x80\x9D", "\""},   // right double quotation mark
+    {"\xE2\x80\x93", "-"},    // en dash
+    {"\xE2\x80\x94", "-"},    // em dash
+    {"\xE2\x80\xA6", "..."},  // horizontal ellipsis
+    {"\xC2\xA0", " "},        // no-break space
+};
+
+constexpr std::size_t kFixKinds = static_cast<std::size_t>(FixKind::blank_empty_lines) + 1;
+
+class FixTally {
+  public:
+    void count(FixKind kind) { ++lines_[static_cast<std::size_t>(kind)]; }
+    std::vector<FixCount> applied() const {
+        std::vector<FixCount> counts;
+        for (std::size_t kind = 0; kind < kFixKinds; ++kind) {
+            if (lines_[kind] > 0) {
+                counts.push_back({static_cast<FixKind>(kind), lines_[kind]});
+            }
+        }
+        return counts;
+    }
+
+  private:
+    std::array<int, kFixKinds> lines_{};
+};
+
+enum class LineEnd { none, cr_lf, cr, lf };
+
+struct SplitLine {
+    std::string_view content;
+    LineEnd end = LineEnd::none;
+};
+
+// The next line of `text` from `at`, split at CR LF, CR or a lone LF; `at` moves past it.
+SplitLine next_line(std::string_view text, std::size_t& at) {
+    const std::size_t stop = std::min(text.find_first_of("\r\n", at), text.size());
+    SplitLine line{text.substr(at, stop - at), LineEnd::none};
+    at = stop;
+    if (at == text.size()) {
+        return line;
+    }
+    if (text[at] == kLf) {
+        line.end = LineEnd::lf;
+        at += 1;
+    } else if (text.substr(at).starts_with(kCrLf)) {
+        line.end = LineEnd::cr_lf;
+        at += kCrLf.size();
+    } else {
+        line.end = LineEnd::cr;
+        at += 1;
+    }
+    return line;
+}
+
+constexpr bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool holds_only_blanks(std::string_view line) {
+    return !line.empty() && std::all_of(line.begin(), line.end(), is_blank);
+}
+
+bool replace_punctuation(std::string& line) {
+    std::string fixed;
+    bool changed = false;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::string_view rest = std::string_view(line).substr(at);
+        const auto found =
+            std::find_if(std::begin(kPunctuation), std::end(kPunctuation),
+                         [&](const Replacement& r) { return rest.starts_with(r.from); });
+        if (found == std::end(kPunctuation)) {
+            fixed += line[at];
+            ++at;
+            continue;
+        }
+        fixed += found->to;
+        at += found->from.size();
+        changed = true;
+    }
+    if (changed) {
+        line = std::move(fixed);
+    }
+    return changed;
+}
+
+bool expand_margin_tabs(std::string& line) {
+    const std::size_t margin_end = std::min(line.find_first_not_of(" \t"), line.size());
+    const std::string_view margin = std::string_view(line).substr(0, margin_end);
+    if (margin.find('\t') == std::string_view::npos) {
+        return false;
+    }
+    std::size_t width = 0;
+    for (const char c : margin) {
+        width = c == '\t' ? (width / kTabWidth + 1) * kTabWidth : width + 1;
+    }
+    line.replace(0, margin_end, width, ' ');
+    return true;
+}
+
+// Only on a line with something visible: a line of blanks alone may be a block's line, where
+// emptying it would close the field.
+bool remove_trailing_blanks(std::string& line) {
+    const std::size_t last_visible = line.find_last_not_of(" \t");
+    if (last_visible == std::string::npos || last_visible + 1 == line.size()) {
+        return false;
+    }
+    line.erase(last_visible + 1);
+    return true;
+}
+
+std::string_view without_byte_order_marks(std::string_view text, FixTally& tally) {
+    bool removed = false;
+    while (text.starts_with(kUtf8ByteOrderMark)) {
+        text.remove_prefix(kUtf8ByteOrderMark.size());
+        removed = true;
+    }
+    if (removed) {
+        tally.count(FixKind::byte_order_mark);
+    }
+    return text;
+}
+
+std::string fixed_line(std::string_view content, bool must_be_empty, FixTally& tally) {
+    std::string line(content);
+    if (replace_punctuation(line)) {
+        tally.count(FixKind::punctuation);
+    }
+    if (must_be_empty && holds_only_blanks(line)) {
+        tally.count(FixKind::blank_empty_lines);
+        return {};
+    }
+    if (expand_margin_tabs(line)) {
+        tally.count(FixKind::margin_tabs);
+    }
+    if (remove_trailing_blanks(line)) {
+        tally.count(FixKind::trailing_blanks);
+    }
+    return line;
+}
+
+}  // namespace
+
+FixResult fix_description(std::string_view file_bytes, const FixRequest& request) {
+    const std::string_view whole_text = text_before_ctrl_z(file_bytes);
+    const std::string_view tail = file_bytes.substr(whole_text.size());
+    FixTally tally;
+    const std::string_view text = without_byte_order_marks(whole_text, tally);
+
+    FixResult result;
+    result.bytes.reserve(file_bytes.size() + file_bytes.size() / 2);
+    int line_number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const SplitLine line = next_line(text, at);
+        ++line_number;
+        result.bytes +=
+            fixed_line(line.content, request.lines_to_empty.contains(line_number), tally);
+        if (line.end == LineEnd::none) {
+            break;
+        }
+        if (line.end != LineEnd::cr_lf) {
+            tally.count(FixKind::line_ends);
+        }
+        result.bytes += kCrLf;
+    }
+    result.bytes += tail;
+    result.applied = tally.applied();
+    return result;
+}
+
+std::string_view fix_kind_text(FixKind kind) {
+    switch (kind) {
+        case FixKind::byte_order_mark:
+            return "UTF-8 byte order mark removed";
+        case FixKind::line_ends:
+            return "line ends changed to CR LF";
+        case FixKind::punctuation:
+            return "UTF-8 quotes, dashes, ellipses and non-breaking spaces changed to ASCII";
+        case FixKind::margin_tabs:
+            return "tabs in the margin expanded to spaces";
+        case FixKind::trailing_blanks:
+            return "trailing spaces and tabs removed";
+        case FixKind::blank_empty_lines:
+            return "spaces removed from empty lines";
+    }
+    return {};
+}
+
+std::string fix_report_line(const FixCount& count) {
+    std::string line(fix_kind_text(count.kind));
+    line += ": " + std::to_string(count.lines) + (count.lines == 1 ? " line" : " lines");
+    return line;
+}
+
+}  // namespace pdrchk::lint

@@ -1,0 +1,61 @@
+// The safe automatic fixes: changes to a description's bytes that an editor does not show and
+// that never touch a value's words. A pure function from bytes to bytes and a report.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdrchk::lint {
+
+// In the order the report lists them.
+enum class FixKind {
+    byte_order_mark,    // a UTF-8 byte order mark at the start removed
+    line_ends,          // every line end made CR LF
+    punctuation,        // curly quotes, dashes, non-breaking space, ellipsis made ASCII
+    margin_tabs,        // tabs among a line's leading blanks expanded to spaces
+    trailing_blanks,    // spaces and tabs after a line's last visible byte removed
+    blank_empty_lines,  // the blanks of an "empty" line removed, where the caller asked
+};
+
+// Tabs in the margin stop at every eighth column, as on a DOS screen and in most editors.
+inline constexpr std::size_t kTabWidth = 8;
+
+struct FixRequest {
+    // Lines that must be empty (where the walk expects the empty line that closes a field), in
+    // the fixed text's numbering: every CR LF, CR or lone LF ends a line, which for a file that
+    // already has CR LF line ends is the checker's own numbering. Such a line is emptied only
+    // when it holds nothing but spaces and tabs. Never name a line inside a block: there an
+    // empty line would close the field early.
+    std::set<int> lines_to_empty;
+};
+
+struct FixCount {
+    FixKind kind;
+    int lines = 0;  // how many lines the fix changed
+
+    friend bool operator==(const FixCount&, const FixCount&) = default;
+};
+
+struct FixResult {
+    std::string bytes;
+    std::vector<FixCount> applied;  // one entry per kind that changed something, in kind order
+
+    bool changed() const { return !applied.empty(); }
+};
+
+// Fixes the text before the first Ctrl-Z; the first Ctrl-Z and everything after it are kept
+// byte for byte. Fixing the result again changes nothing.
+//
+// The caller must not pass a file that carries a stamp: the stamp covers the exact bytes of
+// the text, so any fix would break it. This function does not recognise a stamp.
+FixResult fix_description(std::string_view file_bytes, const FixRequest& request);
+
+// "line ends changed to CR LF"
+std::string_view fix_kind_text(FixKind kind);
+
+// "line ends changed to CR LF: 30 lines"
+std::string fix_report_line(const FixCount& count);
+
+}  // namespace pdrchk::lint
