@@ -402,6 +402,7 @@ class PosixSystem final : public System {
                 tail_ += ' ';
             }
             tail_ += argv[i];
+            arguments_.emplace_back(argv[i]);
         }
     }
 
@@ -424,9 +425,32 @@ class PosixSystem final : public System {
 
     std::string command_tail() override { return tail_; }
 
+    std::vector<std::string> arguments() override { return arguments_; }
+
+    std::optional<std::string> environment_variable(const std::string& name) override {
+        const char* value = std::getenv(name.c_str());
+        if (value == nullptr) {
+            return std::nullopt;
+        }
+        return std::string(value);
+    }
+
+    bool stdout_is_terminal() override { return ::isatty(STDOUT_FILENO) == 1; }
+    bool stderr_is_terminal() override { return ::isatty(STDERR_FILENO) == 1; }
+
     bool is_regular_file(const std::string& path) override {
         struct stat info {};
         return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+
+    PathKind path_kind(const std::string& path) override {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            return PathKind::missing;
+        }
+        return S_ISREG(info.st_mode)   ? PathKind::regular_file
+               : S_ISDIR(info.st_mode) ? PathKind::folder
+                                       : PathKind::other;
     }
 
     void visit_names(const std::string& dir,
@@ -491,9 +515,12 @@ class PosixSystem final : public System {
         return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
     }
 
-    void write_stdout(std::string_view bytes) override {
+    void write_stdout(std::string_view bytes) override { write_to(STDOUT_FILENO, bytes); }
+    void write_stderr(std::string_view bytes) override { write_to(STDERR_FILENO, bytes); }
+
+    static void write_to(int fd, std::string_view bytes) {
         while (!bytes.empty()) {
-            const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+            const ssize_t put = ::write(fd, bytes.data(), bytes.size());
             if (put < 0 && errno == EINTR) {
                 continue;
             }
@@ -518,6 +545,7 @@ class PosixSystem final : public System {
   private:
     const char* argv0_ = nullptr;
     std::string tail_;
+    std::vector<std::string> arguments_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pdrchk {
 
@@ -132,6 +133,9 @@ struct PathStyle {
 inline constexpr PathStyle kPosixPaths{"/", false};
 inline constexpr PathStyle kWindowsPaths{"\\/", true};
 
+// What a path names, links followed.
+enum class PathKind { missing, regular_file, folder, other };
+
 class System {
   public:
     System() = default;
@@ -148,9 +152,18 @@ class System {
     virtual PathStyle path_style() const = 0;
     // Everything the user typed after the program's name.
     virtual std::string command_tail() = 0;
+    // The same, as the separate arguments the program was given.
+    virtual std::vector<std::string> arguments() = 0;
+    // The value of an environment variable, or nothing when it is not set.
+    virtual std::optional<std::string> environment_variable(const std::string& name) = 0;
+    // True when standard output (or standard error) is a terminal.
+    virtual bool stdout_is_terminal() = 0;
+    virtual bool stderr_is_terminal() = 0;
     // True when `path` names a regular file (links followed); hidden, system and read-only
     // files count, directories, pipes and devices do not.
     virtual bool is_regular_file(const std::string& path) = 0;
+    // What `path` names now; a pipe, device or socket is `other`.
+    virtual PathKind path_kind(const std::string& path) = 0;
     // Calls `visit` with each name in the folder `dir` (a prefix ending in a separator, or
     // empty for the current folder), one at a time, until it returns false; nothing when the
     // folder cannot be listed.
@@ -167,6 +180,8 @@ class System {
     // Writes bytes to standard output unchanged; a failure is ignored, since a reader that
     // went away must not stop the run.
     virtual void write_stdout(std::string_view bytes) = 0;
+    // Writes bytes to standard error unchanged; a failure is ignored.
+    virtual void write_stderr(std::string_view bytes) = 0;
     // Sounds the console bell on the display itself, never through standard output; silent
     // when there is no console.
     virtual void ring_bell() = 0;

@@ -530,6 +530,7 @@ class WindowsSystem final : public System {
                 tail_ += ' ';
             }
             tail_ += from_wide(words.get()[i]);
+            arguments_.push_back(from_wide(words.get()[i]));
         }
     }
 
@@ -555,10 +556,43 @@ class WindowsSystem final : public System {
 
     std::string command_tail() override { return tail_; }
 
+    std::vector<std::string> arguments() override { return arguments_; }
+
+    std::optional<std::string> environment_variable(const std::string& name) override {
+        const std::wstring wide_name = to_wide(name);
+        const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        std::wstring value(length, L'\0');
+        const DWORD written = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), length);
+        value.resize(written);
+        return from_wide(value);
+    }
+
+    bool stdout_is_terminal() override { return is_console(STD_OUTPUT_HANDLE); }
+    bool stderr_is_terminal() override { return is_console(STD_ERROR_HANDLE); }
+
+    static bool is_console(DWORD which) {
+        DWORD mode = 0;
+        return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
+    }
+
     // Opening the file follows links, which its attributes alone would not.
     bool is_regular_file(const std::string& path) override {
         DWORD error = 0;
         return open_disk_file(path, FILE_READ_ATTRIBUTES, error).valid();
+    }
+
+    PathKind path_kind(const std::string& path) override {
+        const DWORD attributes = ::GetFileAttributesW(to_wide(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            return PathKind::missing;
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return PathKind::folder;
+        }
+        return is_regular_file(path) ? PathKind::regular_file : PathKind::other;
     }
 
     void visit_names(const std::string& dir,
@@ -632,8 +666,11 @@ class WindowsSystem final : public System {
 
     // A console shows text, so it gets the UTF-16 of it; a file or a pipe gets the bytes
     // unchanged, so that every line ends in exactly CR LF and a path keeps its UTF-8.
-    void write_stdout(std::string_view bytes) override {
-        const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    void write_stdout(std::string_view bytes) override { write_to(STD_OUTPUT_HANDLE, bytes); }
+    void write_stderr(std::string_view bytes) override { write_to(STD_ERROR_HANDLE, bytes); }
+
+    static void write_to(DWORD which, std::string_view bytes) {
+        const HANDLE out = ::GetStdHandle(which);
         if (out == INVALID_HANDLE_VALUE || out == nullptr) {
             return;
         }
@@ -666,6 +703,7 @@ class WindowsSystem final : public System {
 
   private:
     std::string tail_;
+    std::vector<std::string> arguments_;
 };
 
 }  // namespace

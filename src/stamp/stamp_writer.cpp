@@ -104,6 +104,26 @@ IoStatus copy_range(HeldFile& from, std::uint64_t start, std::uint64_t end, Repl
     return IoStatus::success();
 }
 
+// Flushes a copy whose bytes are all appended (unless `status` says otherwise) and renames it
+// over the original; until the rename the original is untouched.
+StampWrite finish_copy(Replacement& copy, IoStatus status) {
+    if (status.ok()) {
+        status = copy.sync();
+    }
+    if (!status.ok()) {
+        return refused(status.reason());
+    }
+    status = copy.commit();
+    if (!status.ok()) {
+        return refused(msg::kReasonNoRename, status);
+    }
+    status = copy.sync_folder();
+    if (!status.ok()) {
+        return {StampState::not_safe, std::string(msg::kReasonFolderSync) + status.reason()};
+    }
+    return {StampState::written, {}};
+}
+
 // Data stands behind an early Ctrl-Z: the stamped file is built beside the original, flushed,
 // and renamed over it. Until the rename the original is untouched; a failure before it only
 // removes the copy.
@@ -124,21 +144,7 @@ StampWrite replace_with_stamped_copy(const StampTarget& target, std::uint64_t at
     if (status.ok()) {
         status = copy_range(target.file, at, size, copy);
     }
-    if (status.ok()) {
-        status = copy.sync();
-    }
-    if (!status.ok()) {
-        return refused(status.reason());
-    }
-    status = copy.commit();
-    if (!status.ok()) {
-        return refused(msg::kReasonNoRename, status);
-    }
-    status = copy.sync_folder();
-    if (!status.ok()) {
-        return {StampState::not_safe, std::string(msg::kReasonFolderSync) + status.reason()};
-    }
-    return {StampState::written, {}};
+    return finish_copy(copy, status);
 }
 
 }  // namespace
@@ -204,6 +210,34 @@ StampWrite append_stamp(const StampTarget& target, const LineStore& lines,
         return refused(std::string(msg::kReasonHardLinks));
     }
     return replace_with_stamped_copy(target, extent.text_end, *size, stamp);
+}
+
+StampWrite rewrite_file(const StampTarget& target, std::string_view checked_bytes,
+                        std::string_view new_bytes) {
+    if (!target.write_access.ok()) {
+        return refused(target.write_access.reason());
+    }
+    if (std::optional<StampWrite> changed = check_unchanged(target, checked_bytes)) {
+        return *changed;
+    }
+    const std::optional<FileFacts> facts = target.file.facts();
+    if (facts && facts->read_only) {
+        return refused(std::string(msg::kReasonReadOnly));
+    }
+    if (target.file.size() != checked_bytes.size()) {
+        return refused(std::string(msg::kReasonChanged));
+    }
+    if (facts && facts->link_count > 1) {
+        return refused(std::string(msg::kReasonHardLinks));
+    }
+    OpenedReplacement opened =
+        target.system.start_replacement(target.description_path, target.file);
+    if (!opened.replacement) {
+        return refused(opened.fault == ReplacementFault::cannot_keep_owner ? msg::kReasonOwner
+                                                                           : msg::kReasonNoCopy,
+                       opened.status);
+    }
+    return finish_copy(*opened.replacement, opened.replacement->append(new_bytes));
 }
 
 }  // namespace pdrchk

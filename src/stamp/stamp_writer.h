@@ -63,4 +63,10 @@ struct StampTarget {
 StampWrite append_stamp(const StampTarget& target, const LineStore& lines,
                         std::string_view verification_id);
 
+// Replaces the whole held file by `new_bytes` through a copy renamed over it, with the same
+// promises as the stamp: only when the file still holds exactly `checked_bytes` (all of it),
+// never a file that nobody may write or that has other hard links, all or nothing.
+StampWrite rewrite_file(const StampTarget& target, std::string_view checked_bytes,
+                        std::string_view new_bytes);
+
 }  // namespace pdrchk

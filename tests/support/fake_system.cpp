@@ -171,6 +171,19 @@ void FakeSystem::visit_names(const std::string& dir,
     }
 }
 
+PathKind FakeSystem::path_kind(const std::string& path) {
+    if (files.count(path) != 0) {
+        return PathKind::regular_file;
+    }
+    if (devices.count(path) != 0) {
+        return PathKind::other;
+    }
+    const bool is_folder =
+        directories.count(path) != 0 ||
+        (!path.empty() && directories.count(path.substr(0, path.size() - 1)) != 0);
+    return is_folder ? PathKind::folder : PathKind::missing;
+}
+
 FileId FakeSystem::identity(const std::string& path) {
     const auto [entry, added] = ids_.try_emplace(path, next_id_);
     if (added) {

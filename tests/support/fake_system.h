@@ -26,9 +26,13 @@ class FakeSystem final : public System {
     std::string separators = "\\";
     bool ignore_case = false;
     std::string tail;
+    std::vector<std::string> args;  // the same, as separate arguments
+    std::map<std::string, std::string> environment;
+    bool terminal = false;
 
     std::map<std::string, std::string> files;
     std::set<std::string> directories;     // paths that exist but are not regular files
+    std::set<std::string> devices;         // pipes and devices: neither files nor folders
     std::set<std::string> unreadable;      // exist, but cannot be opened
     std::set<std::string> failing_reads;   // open, but every read from the start fails
     std::set<std::string> read_only;       // the system opens them for reading only
@@ -48,6 +52,7 @@ class FakeSystem final : public System {
     std::function<void(FakeSystem&, int)> on_file_id;
 
     std::string out;  // everything written to standard output
+    std::string err;  // everything written to standard error
     // Standard output with each bell where it rang, as "\a": the order of the two.
     std::string transcript;
     // What standard output held when the file was first written, or a copy begun.
@@ -64,7 +69,16 @@ class FakeSystem final : public System {
     std::string own_path() override { return reported_own_path; }
     PathStyle path_style() const override { return {separators, ignore_case}; }
     std::string command_tail() override { return tail; }
+    std::vector<std::string> arguments() override { return args; }
+    std::optional<std::string> environment_variable(const std::string& name) override {
+        const auto found = environment.find(name);
+        return found == environment.end() ? std::nullopt : std::optional(found->second);
+    }
+    bool stdout_is_terminal() override { return terminal; }
+    bool stderr_is_terminal() override { return terminal; }
+    void write_stderr(std::string_view bytes) override { err += bytes; }
     bool is_regular_file(const std::string& path) override { return files.count(path) != 0; }
+    PathKind path_kind(const std::string& path) override;
     void visit_names(const std::string& dir,
                      const std::function<bool(std::string_view)>& visit) override;
     std::optional<FileId> file_id(const std::string& path) override;

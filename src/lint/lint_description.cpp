@@ -1,0 +1,323 @@
+#include "lint/lint_description.h"
+
+#include <algorithm>
+
+#include "checks/field_table.h"
+#include "checks/message_table.h"
+#include "layout/text.h"
+#include "lint/hints.h"
+#include "lint/recovering_walk.h"
+#include "run/judgement.h"
+#include "stamp/reverify.h"
+
+namespace pdrchk::lint {
+namespace {
+
+using enum FindingCode;
+
+constexpr std::int32_t kPartNumberField = 7;
+constexpr std::int32_t kTotalPartsField = 8;
+constexpr std::int16_t kFileListField = 18;
+
+// pdrchk.exe's own verdict on the held text: a line fault, or the judgement of its walk.
+struct StrictVerdict {
+    std::vector<Finding> failures;  // empty when it passes
+    bool stamped = false;
+    std::string id;
+};
+
+StrictVerdict strict_verdict(const DescriptionText& text) {
+    MemoryFile file(text.held);
+    LineStore lines;
+    if (const std::optional<LineFault> fault = load_lines(file, max_file_lines(), lines)) {
+        const FindingCode code = fault->kind == LineFaultKind::too_many_lines ? too_many_lines
+                                 : fault->kind == LineFaultKind::bad_margin   ? bad_margin
+                                                                              : line_too_long;
+        return {{{code, fault->line, fault->column}}, false, {}};
+    }
+    const bool stamped =
+        find_stamp(lines).has_value() ||
+        judge_lines(lines, false, max_file_lines()).kind == Judgement::Kind::previously_verified;
+    Judgement judgement = judge_lines(lines, stamped, max_file_lines());
+    return {std::move(judgement.failures), stamped, std::move(judgement.id)};
+}
+
+std::string filled(std::string_view summary, const Finding& finding) {
+    std::string text;
+    for (std::size_t at = 0; at < summary.size();) {
+        if (summary.substr(at).starts_with("{n}")) {
+            text += decimal(finding.number);
+            at += 3;
+        } else if (summary.substr(at).starts_with("{title}")) {
+            const bool is_field = finding.number >= 1 && finding.number <= kFieldCount;
+            text += is_field ? field_spec(static_cast<std::int16_t>(finding.number)).title
+                             : std::string_view("the next field's title");
+            at += 7;
+        } else {
+            text += summary[at++];
+        }
+    }
+    return text;
+}
+
+class Linter {
+  public:
+    Linter(const DescriptionText& text, const LintOptions& options)
+        : text_(text), options_(options), lines_(lines_of(text)) {}
+
+    LintResult run() {
+        const StrictVerdict strict = strict_verdict(text_);
+        // A stamp anywhere counts, even in a file that no longer loads: it is never fixed.
+        result_.stamped = strict.stamped || find_stamp(lines_).has_value();
+        find_line_faults();
+        if (walk_makes_sense()) {
+            walk();
+        }
+        sort_findings();
+        reconcile(strict);
+        sort_findings();
+        settle_verdict(strict);
+        return std::move(result_);
+    }
+
+  private:
+    void sort_findings() {
+        std::stable_sort(result_.findings.begin(), result_.findings.end(),
+                         [](const LintFinding& a, const LintFinding& b) {
+                             return a.line != b.line ? a.line < b.line : a.column < b.column;
+                         });
+    }
+
+    LintFinding& report(const Finding& finding, std::vector<std::string> notes = {}) {
+        const FindingHelp& help = help_of(finding.code);
+        LintFinding lint;
+        lint.file = options_.shown_name;
+        lint.line = finding.line;
+        lint.column = finding.column;
+        lint.severity =
+            help.severity == pdrchk::Severity::error ? Severity::error : Severity::warning;
+        lint.code = std::string(code_id(finding.code));
+        lint.message = filled(help.summary, finding);
+        lint.notes = std::move(notes);
+        result_.findings.push_back(std::move(lint));
+        return result_.findings.back();
+    }
+
+    std::string_view line_bytes(std::int32_t line) const { return lines_.line_at(line); }
+
+    void find_line_faults() {
+        const std::vector<std::string> file_notes = hints_for_file(text_.held);
+        bool file_notes_given = false;
+        for (std::size_t index = 0; index < text_.lines.size(); ++index) {
+            const auto line = static_cast<std::int32_t>(index + 1);
+            if (static_cast<std::size_t>(line) > static_cast<std::size_t>(max_file_lines())) {
+                report({too_many_lines, line, 1});
+                break;
+            }
+            const std::string_view bytes = line_bytes(line);
+            if (text_.lines[index].length > kMaxLineLength) {
+                std::vector<std::string> notes =
+                    hints_for_line(bytes, {HintTopic::line_too_long, line});
+                if (!file_notes_given) {
+                    notes.insert(notes.end(), file_notes.begin(), file_notes.end());
+                    file_notes_given = true;
+                }
+                LintFinding& finding =
+                    report({line_too_long, line, static_cast<std::int32_t>(kMaxLineLength + 1)},
+                           std::move(notes));
+                finding.end_column =
+                    static_cast<int>(std::min(text_.lines[index].length, kHeldLineBytes) + 1);
+            } else if (!bytes.empty() && !bytes.starts_with(kMargin)) {
+                const std::size_t first = bytes.find_first_not_of(' ');
+                const auto column = static_cast<std::int32_t>(
+                    (first == std::string_view::npos ? bytes.size() : first) + 1);
+                report({bad_margin, line, column},
+                       hints_for_line(bytes, {HintTopic::bad_margin, line}));
+            }
+        }
+        if (text_.more_lines) {
+            report({too_many_lines, static_cast<std::int32_t>(kMaxReadLines), 1});
+        }
+        if (text_.reading_stopped && !text_.more_lines) {
+            report({lines_not_read, static_cast<std::int32_t>(text_.lines.size()), 0});
+        }
+        const LineEndCounts ends = count_line_ends(text_.held);
+        if (ends.lf_alone > 0 && !file_notes_given) {
+            report({lf_line_end, ends.first_lf_alone_line, 0}, file_notes);
+        }
+        if (!text_.lines.empty() && !text_.lines.back().has_line_end && !text_.reading_stopped) {
+            report({missing_final_line_end, static_cast<std::int32_t>(text_.lines.size()), 0});
+        }
+        if (text_.data_after_ctrl_z) {
+            report({data_after_ctrl_z, static_cast<std::int32_t>(text_.lines.size()), 0});
+        }
+    }
+
+    // A file of a single line (LF line ends, no CR) holds no fields to walk.
+    bool walk_makes_sense() const { return text_.lines.size() > 1; }
+
+    void walk() {
+        const RecoveredWalk walked = walk_recovering(lines_);
+        for (const Finding& finding : walked.findings) {
+            std::vector<std::string> notes;
+            if (finding.code == empty_line_required &&
+                walked.blank_closing_lines.count(finding.line - 1) != 0) {
+                notes = hints_for_line(line_bytes(finding.line - 1),
+                                       {HintTopic::line_not_empty, finding.line - 1});
+            }
+            report(finding, std::move(notes));
+        }
+        for (const Finding& notice : walked.notices) {
+            report(notice);
+        }
+        result_.lines_to_empty = {walked.blank_closing_lines.begin(),
+                                  walked.blank_closing_lines.end()};
+        check_trailing_lines(walked.walk_end);
+        warn_about_values();
+    }
+
+    // At most one line may follow the last field's closing empty line, the stamp aside.
+    void check_trailing_lines(std::int32_t after_walk) {
+        const auto last = static_cast<std::int32_t>(lines_.line_count());
+        const std::optional<FoundStamp> stamp = find_stamp(lines_);
+        const std::int32_t end = stamp ? stamp->stamp_line_number - 1 : last;
+        if (end > after_walk) {
+            report({extra_lines_at_end, after_walk + 1, 0});
+        }
+    }
+
+    // The title line of `field` in a walk that found no fault, or 0.
+    std::int32_t title_line_of(std::int16_t field) const {
+        for (std::int32_t line = 1; !lines_.is_past_end(line); ++line) {
+            if (trim(lines_.line_at(line)).starts_with(field_spec(field).title)) {
+                return line;
+            }
+        }
+        return 0;
+    }
+
+    static std::string value_on(std::string_view line, std::string_view title) {
+        const std::string_view trimmed = trim(line);
+        return std::string(trim(trimmed.substr(std::min(title.size(), trimmed.size()))));
+    }
+
+    static std::optional<int> small_number(std::string_view value) {
+        if (value.empty() || value.size() > 2 ||
+            value.find_first_not_of("0123456789") != std::string_view::npos) {
+            return std::nullopt;
+        }
+        return std::stoi(std::string(value));
+    }
+
+    void warn_about_values() {
+        const std::int32_t part_line = title_line_of(kPartNumberField);
+        const std::int32_t total_line = title_line_of(kTotalPartsField);
+        if (part_line != 0 && total_line != 0) {
+            const auto part =
+                small_number(value_on(line_bytes(part_line), field_spec(kPartNumberField).title));
+            const auto total =
+                small_number(value_on(line_bytes(total_line), field_spec(kTotalPartsField).title));
+            if (part && total && *part > *total) {
+                report({part_above_total, part_line, 0});
+            }
+        }
+        warn_about_file_list();
+    }
+
+    void warn_about_file_list() {
+        const std::int32_t title = title_line_of(kFileListField);
+        if (title == 0) {
+            return;
+        }
+        std::vector<std::string> listed;
+        for (std::int32_t line = title + 1; !lines_.is_past_end(line) && !line_bytes(line).empty();
+             ++line) {
+            const std::string_view entry = trim(line_bytes(line));
+            const std::string upper = upper_case(entry);
+            if (line == title + 1 && upper.starts_with("FILE") &&
+                upper.find("DESCRIPTION") != std::string::npos) {
+                report({file_list_header, line, 0});
+                continue;
+            }
+            listed.emplace_back(entry.substr(0, entry.find(' ')));
+            if (options_.neighbours && !is_neighbour(listed.back())) {
+                report({listed_file_missing, line, 0},
+                       {"\"" + listed.back() + "\" is not in the description's folder"});
+            }
+        }
+    }
+
+    bool is_neighbour(std::string_view name) const {
+        const std::string wanted = upper_case(name);
+        return std::any_of(
+            options_.neighbours->begin(), options_.neighbours->end(),
+            [&](const std::string& neighbour) { return upper_case(neighbour) == wanted; });
+    }
+
+    std::size_t error_count() const {
+        return static_cast<std::size_t>(
+            std::count_if(result_.findings.begin(), result_.findings.end(),
+                          [](const LintFinding& f) { return f.severity == Severity::error; }));
+    }
+
+    // pdrlint has an error exactly when pdrchk.exe fails the file; where the two walks see
+    // the fault differently, the author learns what pdrchk.exe prints.
+    void reconcile(const StrictVerdict& strict) {
+        if (strict.failures.empty()) {
+            for (LintFinding& finding : result_.findings) {
+                if (finding.severity == Severity::error) {
+                    finding.severity = Severity::warning;
+                    finding.notes.emplace_back("pdrchk.exe accepts the file all the same");
+                }
+            }
+            return;
+        }
+        const Finding& first = strict.failures.front();
+        const std::string printed =
+            "pdrchk.exe prints: \"" + console_lines(first, options_.shown_name).front() + "\"";
+        if (error_count() == 0) {
+            std::vector<std::string> notes;
+            if (first.code == verification_failed && result_.stamped) {
+                notes.emplace_back(
+                    "edited after stamping: delete the three stamp lines and run pdrchk.exe");
+            }
+            notes.push_back(printed);
+            report(first.line == 0 ? Finding{first.code, 1} : first, std::move(notes));
+            return;
+        }
+        const bool same_place = std::any_of(
+            result_.findings.begin(), result_.findings.end(), [&](const LintFinding& f) {
+                return f.code == code_id(first.code) && f.line == first.line;
+            });
+        if (!same_place) {
+            auto first_error =
+                std::find_if(result_.findings.begin(), result_.findings.end(),
+                             [](const LintFinding& f) { return f.severity == Severity::error; });
+            first_error->notes.push_back(printed);
+        }
+    }
+
+    void settle_verdict(const StrictVerdict& strict) {
+        FileVerdict& verdict = result_.verdict;
+        verdict.file = options_.shown_name;
+        for (const LintFinding& finding : result_.findings) {
+            (finding.severity == Severity::error ? verdict.errors : verdict.warnings) += 1;
+        }
+        verdict.stamped = strict.stamped;
+        verdict.stamp_verifies = strict.stamped && strict.failures.empty();
+        verdict.verification_id = verdict.stamp_verifies ? strict.id : std::string();
+    }
+
+    const DescriptionText& text_;
+    const LintOptions& options_;
+    LineStore lines_;
+    LintResult result_;
+};
+
+}  // namespace
+
+LintResult lint_description(const DescriptionText& text, const LintOptions& options) {
+    return Linter(text, options).run();
+}
+
+}  // namespace pdrchk::lint

@@ -1,0 +1,32 @@
+// Everything pdrlint finds in one description, and its verdict, which is pdrchk.exe's: a file
+// has errors exactly when a normal run of pdrchk.exe would not stamp it (for a stamped file:
+// exactly when pdrchk.exe V fails).
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lint/description_text.h"
+#include "lint/lint_finding.h"
+
+namespace pdrchk::lint {
+
+struct LintOptions {
+    std::string shown_name;  // how the file is named in findings
+    // The names of the files beside the description, for the file list's warnings; nothing
+    // when the description does not stand in a folder.
+    std::optional<std::vector<std::string>> neighbours;
+};
+
+struct LintResult {
+    std::vector<LintFinding> findings;  // in the order of the file
+    FileVerdict verdict;
+    bool stamped = false;
+    std::set<int> lines_to_empty;  // for the fixes: blank lines where a closing empty line goes
+};
+
+LintResult lint_description(const DescriptionText& text, const LintOptions& options);
+
+}  // namespace pdrchk::lint

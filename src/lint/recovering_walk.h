@@ -1,0 +1,26 @@
+// The walk over the 33 fields that does not stop: the same checks as pdrchk.exe's walk, but
+// after an extra or missing empty line, a missing field or a title in the wrong case it finds
+// its place again at the next title it recognises, so one fault gives one finding at its own
+// line.
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "checks/findings.h"
+#include "layout/line_store.h"
+
+namespace pdrchk::lint {
+
+struct RecoveredWalk {
+    std::vector<Finding> findings;  // the fields' own findings, and the layout's
+    std::vector<Finding> notices;
+    // Lines that hold only blanks where the walk expects the empty line that closes a field:
+    // the ones that a fix may empty.
+    std::set<int> blank_closing_lines;
+    std::int32_t walk_end = 0;  // the last field's closing empty line
+};
+
+RecoveredWalk walk_recovering(const LineStore& lines);
+
+}  // namespace pdrchk::lint

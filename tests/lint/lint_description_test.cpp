@@ -1,0 +1,189 @@
+// What pdrlint finds in a description: every line fault at once, one finding per fault of the
+// layout at its own line, and a verdict that is pdrchk.exe's on every input.
+#include "lint/lint_description.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/description.h"
+#include "support/session.h"
+
+namespace pdrchk::testing {
+namespace {
+
+using lint::LintFinding;
+using lint::LintResult;
+
+LintResult lint(const std::string& bytes) {
+    return lint::lint_description(lint::read_description(bytes), {"README.PDR", std::nullopt});
+}
+
+// "PDR101@11" for each finding: the code and the line, in order.
+std::vector<std::string> codes_and_lines(const LintResult& result) {
+    std::vector<std::string> found;
+    for (const LintFinding& finding : result.findings) {
+        found.push_back(finding.code + "@" + std::to_string(finding.line));
+    }
+    return found;
+}
+
+std::string long_line(std::size_t length) {
+    return "     " + std::string(length - 5, 'x');
+}
+
+TEST(LintDescription, EveryLineFaultAtOnceWithItsColumn) {
+    std::string bytes = Description().set(3, {":COPYRIGHT: Free", long_line(81)}).bytes();
+    const std::string fax = "     :AUTHOR FAX:\r\n";
+    bytes.replace(bytes.find(fax), fax.size(), fax + "   x\r\n");  // line 50
+    const LintResult result = lint(bytes);
+    const std::vector<std::string> found = codes_and_lines(result);
+    EXPECT_EQ(std::count(found.begin(), found.end(), "PDR101@6"), 1)
+        << ::testing::PrintToString(found);
+    EXPECT_EQ(std::count(found.begin(), found.end(), "PDR102@50"), 1)
+        << ::testing::PrintToString(found);
+    for (const LintFinding& finding : result.findings) {
+        if (finding.code == "PDR101") {
+            EXPECT_EQ(finding.column, 76);
+        }
+        if (finding.code == "PDR102") {
+            EXPECT_EQ(finding.column, 4);
+        }
+    }
+}
+
+struct LayoutRow {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> findings;
+};
+
+void PrintTo(const LayoutRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LayoutFault : public ::testing::TestWithParam<LayoutRow> {};
+
+TEST_P(LayoutFault, GivesOneFindingAtItsOwnLine) {
+    const LayoutRow& row = GetParam();
+    const LintResult result = lint(row.bytes);
+    EXPECT_EQ(codes_and_lines(result), row.findings);
+}
+
+std::string with_line_inserted(std::string bytes, std::size_t before_line, std::string line) {
+    std::size_t at = 0;
+    for (std::size_t n = 1; n < before_line; ++n) {
+        at = bytes.find("\r\n", at) + 2;
+    }
+    return bytes.insert(at, line + "\r\n");
+}
+
+std::string with_line_removed(std::string bytes, std::size_t line) {
+    std::size_t at = 0;
+    for (std::size_t n = 1; n < line; ++n) {
+        at = bytes.find("\r\n", at) + 2;
+    }
+    return bytes.erase(at, bytes.find("\r\n", at) + 2 - at);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walk, LayoutFault,
+    ::testing::Values(
+        LayoutRow{
+            "ExtraEmptyLine", with_line_inserted(Description().bytes(), 48, ""), {"PDR205@48"}},
+        LayoutRow{"MissingEmptyLine", with_line_removed(Description().bytes(), 49), {"PDR202@49"}},
+        LayoutRow{"MissingField",
+                  with_line_removed(with_line_removed(Description().bytes(), 33), 33),
+                  {"PDR206@33"}},
+        LayoutRow{
+            "TitleInLowerCase", Description().set(17, {":keywords: test"}).bytes(), {"PDR207@33"}},
+        LayoutRow{"SpacesInAClosingLine",
+                  with_line_inserted(with_line_removed(Description().bytes(), 49), 49, "     "),
+                  {"PDR202@50"}}),
+    [](const ::testing::TestParamInfo<LayoutRow>& row) { return std::string(row.param.name); });
+
+TEST(LintDescription, BlankClosingLineIsTheOneAFixMayEmpty) {
+    const LintResult result =
+        lint(with_line_inserted(with_line_removed(Description().bytes(), 49), 49, "     "));
+    EXPECT_EQ(result.lines_to_empty, (std::set<int>{49}));
+    ASSERT_EQ(result.findings.size(), 1U);
+    EXPECT_EQ(result.findings.front().notes,
+              (std::vector<std::string>{
+                  "the line holds 5 spaces; an empty line must hold nothing; run pdrlint --fix"}));
+}
+
+TEST(LintDescription, StampThatNoLongerVerifiesIsAnErrorWithTheWayOut) {
+    Session session(Description().bytes());
+    session.run();
+    std::string stamped = session.file();
+    stamped.replace(stamped.find("TESTPROG"), 8, "TESTPROGRAM");  // a value's length changes
+    const LintResult result = lint(stamped);
+    ASSERT_EQ(result.verdict.errors, 1);
+    EXPECT_EQ(result.findings.front().code, "PDR402");
+    EXPECT_EQ(result.findings.front().notes.front(),
+              "edited after stamping: delete the three stamp lines and run pdrchk.exe");
+}
+
+TEST(LintDescription, StampThatVerifiesIsNamedInTheVerdict) {
+    Session session(Description().bytes());
+    session.run();
+    const LintResult result = lint(session.file());
+    EXPECT_EQ(result.verdict.errors, 0);
+    EXPECT_TRUE(result.verdict.stamp_verifies);
+    EXPECT_EQ(result.verdict.verification_id, kValidId);
+}
+
+// pdrchk.exe's verdict on the bytes: a normal run on an unstamped copy, or V on a stamped one.
+bool pdrchk_passes(const std::string& bytes, bool stamped) {
+    Session session(bytes);
+    const std::string out = session.run(stamped ? "V" : "");
+    return out.find("PDRCHK successfuly verified") != std::string::npos;
+}
+
+// The same verdict on every input: an error exactly when pdrchk.exe does not pass the file.
+TEST(LintVerdict, AgreesWithPdrchkOnMutationsOfADescription) {
+    Session stamping(Description().bytes());
+    stamping.run();
+    const std::vector<std::string> seeds{Description().bytes(), stamping.file(),
+                                         passing_description(300)};
+    const std::string alphabet("\r\n\x1a\t :.-1SaZ \xe2\x80\x94", 16);
+    std::mt19937 random(20261222);
+    int disagreements = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = seeds[static_cast<std::size_t>(round) % seeds.size()];
+        const int edits = std::uniform_int_distribution<>(1, 4)(random);
+        for (int edit = 0; edit < edits; ++edit) {
+            const std::size_t at =
+                std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random);
+            const char c = alphabet[std::uniform_int_distribution<std::size_t>(
+                0, alphabet.size() - 1)(random)];
+            switch (std::uniform_int_distribution<>(0, 3)(random)) {
+                case 0:
+                    bytes[at] = c;
+                    break;
+                case 1:
+                    bytes.insert(at, 1, c);
+                    break;
+                case 2:
+                    bytes.erase(at, 1);
+                    break;
+                default:
+                    bytes.insert(at, "\r\n");
+            }
+        }
+        const LintResult result = lint(bytes);
+        const bool passes = pdrchk_passes(bytes, result.stamped);
+        if ((result.verdict.errors == 0) != passes) {
+            ++disagreements;
+            ADD_FAILURE() << "round " << round << ": pdrlint " << result.verdict.errors
+                          << " errors, pdrchk.exe " << (passes ? "passes" : "fails") << "\n"
+                          << ::testing::PrintToString(codes_and_lines(result));
+            if (disagreements > 5) {
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pdrchk::testing
