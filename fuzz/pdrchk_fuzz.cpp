@@ -2,6 +2,8 @@
 // with or without a write that fails part way. Aborts when a run breaks a promise the program
 // makes to its users.
 //
+// With pdrlint built, every input also holds pdrlint's verdict to pdrchk.exe's.
+//
 // Input: byte 0 selects the run (bit 0: option V; bit 1: writes fail after the number of bytes
 // in byte 1); the rest is README.PDR.
 #include <cstdint>
@@ -10,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+#if PDRCHK_FUZZ_LINT
+#include "lint/lint_description.h"
+#endif
 #include "run/program.h"
 #include "stamp/stamp_writer.h"
 #include "support/session.h"
@@ -71,6 +76,19 @@ std::string stamped(const std::string& original, const std::string& id) {
     return text + stamp + tail;
 }
 
+#if PDRCHK_FUZZ_LINT
+// pdrlint has an error exactly when pdrchk.exe would not pass the same bytes: a normal run on
+// an unstamped copy, or V on a stamped one.
+void check_lint_verdict(const std::string& original) {
+    const pdrchk::lint::LintResult lint = pdrchk::lint::lint_description(
+        pdrchk::lint::read_description(original), {"README.PDR", std::nullopt});
+    Session fresh(original);
+    const std::string out = fresh.run(lint.stamped ? "V" : "");
+    const bool passes = out.find("PDRCHK successfuly verified README.PDR\r\n") != std::string::npos;
+    expect((lint.verdict.errors == 0) == passes, "pdrlint's verdict is pdrchk.exe's");
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t mode = data[0];
     const std::string original(reinterpret_cast<const char*>(data + 2), size - 2);
+#if PDRCHK_FUZZ_LINT
+    check_lint_verdict(original);
+#endif
     Session session(original);
     if ((mode & kFailWritesFlag) != 0) {
         session.system.write_budget = data[1];

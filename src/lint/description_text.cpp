@@ -94,7 +94,9 @@ class Reader {
         }
         const std::size_t stop = block_.find_first_of(std::string_view("\r\x1a", 2));
         const std::string_view part = block_.substr(0, stop);
-        add_to_line(part);
+        if (!add_to_line(part)) {
+            return;  // the reading stops here
+        }
         block_.remove_prefix(part.size());
         if (stop == std::string_view::npos) {
             return;
@@ -105,6 +107,10 @@ class Reader {
             finish_line();
             after_ctrl_z_ = true;
             consume_rest_after_ctrl_z();
+            return;
+        }
+        if (!in_line_ && text_.lines.size() == kMaxReadLines) {
+            stop_reading(true);  // the CR starts a line beyond the last one read
             return;
         }
         current_.has_line_end = true;
@@ -128,16 +134,14 @@ class Reader {
         block_ = {};
     }
 
-    void add_to_line(std::string_view part) {
+    // Adds bytes to the line being read; false when they end the reading.
+    bool add_to_line(std::string_view part) {
         if (part.empty()) {
-            return;
+            return true;
         }
         if (!in_line_) {
             if (text_.lines.size() == kMaxReadLines) {
-                text_.more_lines = true;
-                text_.reading_stopped = true;
-                block_ = {};
-                return;
+                return stop_reading(true);
             }
             in_line_ = true;
         }
@@ -145,19 +149,20 @@ class Reader {
         text_.held.append(part.substr(0, room));
         current_.length += part.size();
         if (current_.length > kMaxScannedLineBytes) {
-            text_.reading_stopped = true;
-            block_ = {};
+            return stop_reading(false);
         }
+        return true;
+    }
+
+    bool stop_reading(bool because_of_more_lines) {
+        text_.more_lines = text_.more_lines || because_of_more_lines;
+        text_.reading_stopped = true;
+        block_ = {};
+        return false;
     }
 
     // A CR was met: the line it ends exists even when empty.
     void end_line() {
-        if (!in_line_ && text_.lines.size() == kMaxReadLines) {
-            text_.more_lines = true;
-            text_.reading_stopped = true;
-            block_ = {};
-            return;
-        }
         text_.lines.push_back(current_);
         current_ = {};
         in_line_ = false;
