@@ -1,0 +1,84 @@
+// The real pdrlint on a real file system: what it refuses, a huge file judged at once, and a
+// fix written in place with the file's permissions kept.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "e2e/scratch.h"
+#include "support/description.h"
+
+namespace pdrchk::testing {
+namespace {
+
+class Pdrlint : public Scratch {
+  protected:
+    void SetUp() override {
+        Scratch::SetUp();
+        linter_ = bin_ / "pdrlint";
+        fs::copy_file(PDRLINT_BINARY, linter_);
+    }
+    // Runs pdrlint in the work folder; standard error is not kept.
+    Ran lint(std::vector<std::string> arguments = {}) {
+        return launch({linter_, std::move(arguments), work_});
+    }
+
+    fs::path linter_;
+};
+
+std::string lf_only(const std::string& bytes) {
+    std::string lf;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (!(bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n')) {
+            lf += bytes[at];
+        }
+    }
+    return lf;
+}
+
+TEST_F(Pdrlint, PipeAndDeviceAreRefusedWithoutBeingRead) {
+    ASSERT_EQ(::mkfifo((work_ / "PIPE.PDR").c_str(), 0666), 0);
+    EXPECT_EQ(lint({"PIPE.PDR"}).exit_status, 2);
+    EXPECT_EQ(lint({"/dev/zero"}).exit_status, 2);
+    EXPECT_EQ(lint({"missing.pdr"}).exit_status, 2);
+    EXPECT_EQ(lint().exit_status, 2);  // no README.PDR here
+}
+
+TEST_F(Pdrlint, GigabyteWithoutACrIsJudgedAtOnce) {
+    { std::ofstream(description(), std::ios::binary) << "     "; }
+    fs::resize_file(description(), std::uintmax_t{1} << 30U);
+    const Ran ran = lint();  // a hang would be killed by the run's time limit
+    EXPECT_EQ(ran.exit_status, 1);
+    EXPECT_NE(ran.out.find("README.PDR:1:76: error: line is longer than 75 characters [PDR101]"),
+              std::string::npos)
+        << ran.out;
+}
+
+TEST_F(Pdrlint, FixRewritesTheFileKeepingItsPermissions) {
+    write_file(description(), lf_only(Description().bytes()));
+    write_file(work_ / "TESTPROG.EXE", "");
+    fs::permissions(description(),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(lint().exit_status, 1);
+    const Ran fixed = lint({"--fix"});
+    EXPECT_EQ(fixed.exit_status, 0) << fixed.out;
+    EXPECT_EQ(read_file(description()), Description().bytes());
+    EXPECT_EQ(fs::status(description()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const Ran checked = launch({program_, {}, work_});
+    EXPECT_NE(checked.out.find("PDRCHK successfuly verified README.PDR"), std::string::npos);
+}
+
+TEST_F(Pdrlint, NothingIsWrittenWithoutFix) {
+    const std::string original = lf_only(Description().bytes());
+    write_file(description(), original);
+    const auto modified = fs::last_write_time(description());
+    lint({"--format=json"});
+    lint({"--diff"});
+    EXPECT_EQ(read_file(description()), original);
+    EXPECT_EQ(fs::last_write_time(description()), modified);
+}
+
+}  // namespace
+}  // namespace pdrchk::testing
