@@ -18,6 +18,14 @@ using enum FindingCode;
 constexpr std::int32_t kPartNumberField = 7;
 constexpr std::int32_t kTotalPartsField = 8;
 constexpr std::int16_t kFileListField = 18;
+// A line whose first character after the margin is ":" looks like a title line.
+constexpr std::size_t kTitleColonIndex = 5;
+bool looks_like_title(std::string_view line) {
+    return line.size() > kTitleColonIndex && line[kTitleColonIndex] == ':';
+}
+
+constexpr std::string_view kNumberToken = "{n}";
+constexpr std::string_view kTitleToken = "{title}";
 
 // pdrchk.exe's own verdict on the held text: a line fault, or the judgement of its walk.
 struct StrictVerdict {
@@ -45,14 +53,14 @@ StrictVerdict strict_verdict(const DescriptionText& text) {
 std::string filled(std::string_view summary, const Finding& finding) {
     std::string text;
     for (std::size_t at = 0; at < summary.size();) {
-        if (summary.substr(at).starts_with("{n}")) {
+        if (summary.substr(at).starts_with(kNumberToken)) {
             text += decimal(finding.number);
-            at += 3;
-        } else if (summary.substr(at).starts_with("{title}")) {
+            at += kNumberToken.size();
+        } else if (summary.substr(at).starts_with(kTitleToken)) {
             const bool is_field = finding.number >= 1 && finding.number <= kFieldCount;
             text += is_field ? field_spec(static_cast<std::int16_t>(finding.number)).title
                              : std::string_view("the next field's title");
-            at += 7;
+            at += kTitleToken.size();
         } else {
             text += summary[at++];
         }
@@ -232,6 +240,9 @@ class Linter {
         std::vector<std::string> listed;
         for (std::int32_t line = title + 1; !lines_.is_past_end(line) && !line_bytes(line).empty();
              ++line) {
+            if (looks_like_title(line_bytes(line))) {
+                break;  // the next field's title, for want of an empty line
+            }
             const std::string_view entry = trim(line_bytes(line));
             const std::string upper = upper_case(entry);
             if (line == title + 1 && upper.starts_with("FILE") &&
@@ -276,6 +287,15 @@ class Linter {
         const std::string printed =
             "pdrchk.exe prints: \"" + console_lines(first, options_.shown_name).front() + "\"";
         if (error_count() == 0) {
+            // LF line ends are what makes such a file fail: that finding is the error.
+            const auto lf =
+                std::find_if(result_.findings.begin(), result_.findings.end(),
+                             [](const LintFinding& f) { return f.code == code_id(lf_line_end); });
+            if (lf != result_.findings.end()) {
+                lf->severity = Severity::error;
+                lf->notes.push_back(printed);
+                return;
+            }
             std::vector<std::string> notes;
             if (first.code == verification_failed && result_.stamped) {
                 notes.emplace_back(

@@ -198,7 +198,9 @@ class Linter {
         if (options_.fix || options_.diff) {
             result = fix(*target, opened, result, options);
         }
-        report(result, text);
+        if (!options_.diff) {
+            report(result, text);
+        }
         return result.verdict.errors > 0 ? kExitErrors : kExitClean;
     }
 

@@ -1,5 +1,6 @@
 #include "lint/recovering_walk.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -49,8 +50,7 @@ class Walk {
                 break;
             }
             find_title();
-            check_field();
-            if (!close_field()) {
+            if (check_field() && !close_field()) {
                 break;
             }
         }
@@ -98,10 +98,37 @@ class Walk {
         add(invalid_title, cursor_, field_);
     }
 
-    void check_field() {
+    // The first line after the title, up to `last`, that holds a later field's exact title:
+    // a block or the file list ran on into the next field for want of an empty line.
+    std::optional<std::int32_t> swallowed_title(std::int32_t last) const {
+        for (std::int32_t line = cursor_ + 1; line <= last; ++line) {
+            if (looks_like_title(line_at(line)) &&
+                field_titled(line_at(line), static_cast<std::int16_t>(field_ + 1), false)) {
+                return line;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // False when the field ran on into the next one: the walk then stands on its title.
+    bool check_field() {
         const FieldSpec& spec = field_spec(field_);
         FieldResult field =
             spec.check({lines_, static_cast<std::int16_t>(cursor_), spec, author_name_given_});
+        if (const std::optional<std::int32_t> cut = swallowed_title(field.last_line)) {
+            std::erase_if(field.findings, [&](const Finding& f) { return f.line >= *cut; });
+            std::erase_if(field.notices, [&](const Finding& f) { return f.line >= *cut; });
+            field.last_line = static_cast<std::int16_t>(*cut);
+            apply(std::move(field));
+            add(empty_line_required, *cut);
+            ++field_;
+            return false;
+        }
+        apply(std::move(field));
+        return true;
+    }
+
+    void apply(FieldResult&& field) {
         result_.findings.insert(result_.findings.end(), field.findings.begin(),
                                 field.findings.end());
         result_.notices.insert(result_.notices.end(), field.notices.begin(), field.notices.end());

@@ -92,6 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutRow{
             "ExtraEmptyLine", with_line_inserted(Description().bytes(), 48, ""), {"PDR205@48"}},
         LayoutRow{"MissingEmptyLine", with_line_removed(Description().bytes(), 49), {"PDR202@49"}},
+        LayoutRow{"MissingEmptyLineAfterTheFileList",
+                  with_line_removed(Description().bytes(), 37),
+                  {"PDR202@37"}},
+        LayoutRow{"MissingEmptyLineAfterABlock",
+                  with_line_removed(Description().bytes(), 28),
+                  {"PDR202@28"}},
         LayoutRow{"MissingField",
                   with_line_removed(with_line_removed(Description().bytes(), 33), 33),
                   {"PDR206@33"}},
