@@ -34,20 +34,29 @@ struct StrictVerdict {
     std::string id;
 };
 
-StrictVerdict strict_verdict(const DescriptionText& text) {
-    MemoryFile file(text.held);
-    LineStore lines;
-    if (const std::optional<LineFault> fault = load_lines(file, max_file_lines(), lines)) {
-        const FindingCode code = fault->kind == LineFaultKind::too_many_lines ? too_many_lines
-                                 : fault->kind == LineFaultKind::bad_margin   ? bad_margin
-                                                                              : line_too_long;
-        return {{{code, fault->line, fault->column}}, false, {}};
+// pdrchk.exe's verdict on the held text. When the linter found no line fault, its lines are
+// the very lines that pdrchk.exe loads (the tests hold the two readings to that), so they are
+// judged as they stand; otherwise pdrchk.exe's own loading finds its first fault.
+StrictVerdict strict_verdict(const DescriptionText& text, const LineStore& lines,
+                             bool line_fault_found) {
+    if (line_fault_found || text.more_lines || text.reading_stopped) {
+        MemoryFile file(text.held);
+        LineStore loaded;
+        if (const std::optional<LineFault> fault = load_lines(file, max_file_lines(), loaded)) {
+            const FindingCode code = fault->kind == LineFaultKind::too_many_lines ? too_many_lines
+                                     : fault->kind == LineFaultKind::bad_margin ? bad_margin
+                                                                                : line_too_long;
+            return {{{code, fault->line, fault->column}}, false, {}};
+        }
     }
+    const Judgement normal = judge_lines(lines, false, max_file_lines());
     const bool stamped =
-        find_stamp(lines).has_value() ||
-        judge_lines(lines, false, max_file_lines()).kind == Judgement::Kind::previously_verified;
-    Judgement judgement = judge_lines(lines, stamped, max_file_lines());
-    return {std::move(judgement.failures), stamped, std::move(judgement.id)};
+        normal.kind == Judgement::Kind::previously_verified || find_stamp(lines).has_value();
+    if (!stamped) {
+        return {normal.failures, false, normal.id};
+    }
+    Judgement verified = judge_lines(lines, true, max_file_lines());
+    return {std::move(verified.failures), true, std::move(verified.id)};
 }
 
 std::string filled(std::string_view summary, const Finding& finding) {
@@ -74,10 +83,10 @@ class Linter {
         : text_(text), options_(options), lines_(lines_of(text)) {}
 
     LintResult run() {
-        const StrictVerdict strict = strict_verdict(text_);
+        const bool line_fault_found = find_line_faults();
+        const StrictVerdict strict = strict_verdict(text_, lines_, line_fault_found);
         // A stamp anywhere counts, even in a file that no longer loads: it is never fixed.
         result_.stamped = strict.stamped || find_stamp(lines_).has_value();
-        find_line_faults();
         if (walk_makes_sense()) {
             walk();
         }
@@ -113,17 +122,25 @@ class Linter {
 
     std::string_view line_bytes(std::int32_t line) const { return lines_.line_at(line); }
 
-    void find_line_faults() {
-        const std::vector<std::string> file_notes = hints_for_file(text_.held);
+    // True when a line breaks a line rule (as pdrchk.exe's loading would find).
+    bool find_line_faults() {
+        const LineEndCounts ends = count_line_ends(text_.held);
+        // Notes on the line ends, only where they are not all CR LF.
+        const std::vector<std::string> file_notes =
+            ends.lf_alone > 0 || ends.cr_alone > 0 ? hints_for_file(text_.held)
+                                                   : std::vector<std::string>{};
         bool file_notes_given = false;
+        bool fault = false;
         for (std::size_t index = 0; index < text_.lines.size(); ++index) {
             const auto line = static_cast<std::int32_t>(index + 1);
             if (static_cast<std::size_t>(line) > static_cast<std::size_t>(max_file_lines())) {
                 report({too_many_lines, line, 1});
+                fault = true;
                 break;
             }
             const std::string_view bytes = line_bytes(line);
             if (text_.lines[index].length > kMaxLineLength) {
+                fault = true;
                 std::vector<std::string> notes =
                     hints_for_line(bytes, {HintTopic::line_too_long, line});
                 if (!file_notes_given) {
@@ -136,6 +153,7 @@ class Linter {
                 finding.end_column =
                     static_cast<int>(std::min(text_.lines[index].length, kHeldLineBytes) + 1);
             } else if (!bytes.empty() && !bytes.starts_with(kMargin)) {
+                fault = true;
                 const std::size_t first = bytes.find_first_not_of(' ');
                 const auto column = static_cast<std::int32_t>(
                     (first == std::string_view::npos ? bytes.size() : first) + 1);
@@ -149,7 +167,6 @@ class Linter {
         if (text_.reading_stopped && !text_.more_lines) {
             report({lines_not_read, static_cast<std::int32_t>(text_.lines.size()), 0});
         }
-        const LineEndCounts ends = count_line_ends(text_.held);
         if (ends.lf_alone > 0 && !file_notes_given) {
             report({lf_line_end, ends.first_lf_alone_line, 0}, file_notes);
         }
@@ -159,6 +176,7 @@ class Linter {
         if (text_.data_after_ctrl_z) {
             report({data_after_ctrl_z, static_cast<std::int32_t>(text_.lines.size()), 0});
         }
+        return fault;
     }
 
     // A file of a single line (LF line ends, no CR) holds no fields to walk.

@@ -118,6 +118,27 @@ TEST(LintDescription, BlankClosingLineIsTheOneAFixMayEmpty) {
                   "the line holds 5 spaces; an empty line must hold nothing; run pdrlint --fix"}));
 }
 
+TEST(LintDescription, WarningsThatNeverFailTheFile) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string finding;
+    };
+    const Row rows[] = {
+        {"PartAboveTotal", Description().set(7, {":PART NUMBER: 3"}).bytes(), "PDR501@13"},
+        {"HeaderRow",
+         Description().set(18, {":FILES ON THIS DISK AND DESCRIPTION:", "FILENAME.EXT DESCRIPTION"})
+             .bytes(),
+         "PDR502@36"},
+        {"DataBehindCtrlZ", Description().bytes() + "\x1a" "old", "PDR107@67"},
+    };
+    for (const Row& row : rows) {
+        const LintResult result = lint(row.bytes);
+        EXPECT_EQ(codes_and_lines(result), std::vector<std::string>{row.finding}) << row.name;
+        EXPECT_EQ(result.verdict.errors, 0) << row.name;
+    }
+}
+
 TEST(LintDescription, StampThatNoLongerVerifiesIsAnErrorWithTheWayOut) {
     Session session(Description().bytes());
     session.run();
