@@ -1,9 +1,13 @@
 // In-memory cost of one whole run: start-up, loading, the walk, the identifier and the stamp,
-// against the fake system, on the largest description that is stamped (304 lines).
+// against the fake system, on the largest description that is stamped (304 lines); and, when
+// pdrlint is built, the linter's reading and findings on the same description once stamped.
 #include <benchmark/benchmark.h>
 
 #include "support/description.h"
 #include "support/session.h"
+#ifdef PDRCHK_BENCH_LINT
+#include "lint/lint_description.h"
+#endif
 
 namespace pdrchk::testing {
 namespace {
@@ -38,6 +42,26 @@ void BM_FaultyDescriptionFindings(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FaultyDescriptionFindings);
+
+#ifdef PDRCHK_BENCH_LINT
+// What pdrlint does with the bytes of a stamped description: the bounded reading, then every
+// finding and the verdict. In memory, so no folder beside it: the file list is not looked up.
+void BM_Lint304LinesStamped(benchmark::State& state) {
+    Session stamping(passing_description(kLargestStampedDescription));
+    stamping.run();
+    const std::string stamped = stamping.file();
+    const lint::LintOptions options{"README.PDR", std::nullopt};
+    if (!lint::lint_description(lint::read_description(stamped), options).stamped) {
+        state.SkipWithError("the description was not stamped");
+        return;
+    }
+    for (auto _ : state) {
+        const lint::DescriptionText text = lint::read_description(stamped);
+        benchmark::DoNotOptimize(lint::lint_description(text, options));
+    }
+}
+BENCHMARK(BM_Lint304LinesStamped);
+#endif
 
 }  // namespace
 }  // namespace pdrchk::testing
