@@ -44,8 +44,8 @@ StrictVerdict strict_verdict(const DescriptionText& text, const LineStore& lines
         LineStore loaded;
         if (const std::optional<LineFault> fault = load_lines(file, max_file_lines(), loaded)) {
             const FindingCode code = fault->kind == LineFaultKind::too_many_lines ? too_many_lines
-                                     : fault->kind == LineFaultKind::bad_margin ? bad_margin
-                                                                                : line_too_long;
+                                     : fault->kind == LineFaultKind::bad_margin   ? bad_margin
+                                                                                  : line_too_long;
             return {{{code, fault->line, fault->column}}, false, {}};
         }
     }
@@ -126,9 +126,9 @@ class Linter {
     bool find_line_faults() {
         const LineEndCounts ends = count_line_ends(text_.held);
         // Notes on the line ends, only where they are not all CR LF.
-        const std::vector<std::string> file_notes =
-            ends.lf_alone > 0 || ends.cr_alone > 0 ? hints_for_file(text_.held)
-                                                   : std::vector<std::string>{};
+        const std::vector<std::string> file_notes = ends.lf_alone > 0 || ends.cr_alone > 0
+                                                        ? hints_for_file(text_.held)
+                                                        : std::vector<std::string>{};
         bool file_notes_given = false;
         bool fault = false;
         for (std::size_t index = 0; index < text_.lines.size(); ++index) {

@@ -127,10 +127,14 @@ TEST(LintDescription, WarningsThatNeverFailTheFile) {
     const Row rows[] = {
         {"PartAboveTotal", Description().set(7, {":PART NUMBER: 3"}).bytes(), "PDR501@13"},
         {"HeaderRow",
-         Description().set(18, {":FILES ON THIS DISK AND DESCRIPTION:", "FILENAME.EXT DESCRIPTION"})
+         Description()
+             .set(18, {":FILES ON THIS DISK AND DESCRIPTION:", "FILENAME.EXT DESCRIPTION"})
              .bytes(),
          "PDR502@36"},
-        {"DataBehindCtrlZ", Description().bytes() + "\x1a" "old", "PDR107@67"},
+        {"DataBehindCtrlZ",
+         Description().bytes() + "\x1a"
+                                 "old",
+         "PDR107@67"},
     };
     for (const Row& row : rows) {
         const LintResult result = lint(row.bytes);
