@@ -24,6 +24,8 @@ bool looks_like_title(std::string_view line) {
     return line.size() > kTitleColonIndex && line[kTitleColonIndex] == ':';
 }
 
+// The ids of faults in the order of the fields and their empty lines.
+constexpr std::string_view kLayoutIdPrefix = "PDR2";
 constexpr std::string_view kNumberToken = "{n}";
 constexpr std::string_view kTitleToken = "{title}";
 
@@ -59,16 +61,19 @@ StrictVerdict strict_verdict(const DescriptionText& text, const LineStore& lines
     return {std::move(verified.failures), true, std::move(verified.id)};
 }
 
-std::string filled(std::string_view summary, const Finding& finding) {
+// The summary with its tokens replaced: by the finding's number and field, or, without a
+// finding, by general words.
+std::string filled(std::string_view summary, const Finding* finding) {
     std::string text;
     for (std::size_t at = 0; at < summary.size();) {
         if (summary.substr(at).starts_with(kNumberToken)) {
-            text += decimal(finding.number);
+            text += finding != nullptr ? decimal(finding->number) : std::string("<n>");
             at += kNumberToken.size();
         } else if (summary.substr(at).starts_with(kTitleToken)) {
-            const bool is_field = finding.number >= 1 && finding.number <= kFieldCount;
-            text += is_field ? field_spec(static_cast<std::int16_t>(finding.number)).title
-                             : std::string_view("the next field's title");
+            const bool is_field =
+                finding != nullptr && finding->number >= 1 && finding->number <= kFieldCount;
+            text += is_field ? field_spec(static_cast<std::int16_t>(finding->number)).title
+                             : std::string_view("<title>");
             at += kTitleToken.size();
         } else {
             text += summary[at++];
@@ -114,7 +119,7 @@ class Linter {
         lint.severity =
             help.severity == pdrchk::Severity::error ? Severity::error : Severity::warning;
         lint.code = std::string(code_id(finding.code));
-        lint.message = filled(help.summary, finding);
+        lint.message = filled(help.summary, &finding);
         lint.notes = std::move(notes);
         result_.findings.push_back(std::move(lint));
         return result_.findings.back();
@@ -328,11 +333,28 @@ class Linter {
                 return f.code == code_id(first.code) && f.line == first.line;
             });
         if (!same_place) {
-            auto first_error =
-                std::find_if(result_.findings.begin(), result_.findings.end(),
-                             [](const LintFinding& f) { return f.severity == Severity::error; });
-            first_error->notes.push_back(printed);
+            first_error_for(first.code)->notes.push_back(printed);
         }
+    }
+
+    // The error that best stands for pdrchk.exe's first finding: a fault of the layout for a
+    // fault of the layout (which pdrchk.exe may report far from its cause), else the first error.
+    std::vector<LintFinding>::iterator first_error_for(FindingCode code) {
+        const auto is_error = [](const LintFinding& f) { return f.severity == Severity::error; };
+        if (is_layout_code(code)) {
+            const auto layout = std::find_if(
+                result_.findings.begin(), result_.findings.end(), [&](const LintFinding& f) {
+                    return is_error(f) && f.code.starts_with(kLayoutIdPrefix);
+                });
+            if (layout != result_.findings.end()) {
+                return layout;
+            }
+        }
+        return std::find_if(result_.findings.begin(), result_.findings.end(), is_error);
+    }
+
+    static bool is_layout_code(FindingCode code) {
+        return code_id(code).starts_with(kLayoutIdPrefix);
     }
 
     void settle_verdict(const StrictVerdict& strict) {
@@ -356,6 +378,10 @@ class Linter {
 
 LintResult lint_description(const DescriptionText& text, const LintOptions& options) {
     return Linter(text, options).run();
+}
+
+std::string general_message(FindingCode code) {
+    return filled(help_of(code).summary, nullptr);
 }
 
 }  // namespace pdrchk::lint

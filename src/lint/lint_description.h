@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/findings.h"
 #include "lint/description_text.h"
 #include "lint/lint_finding.h"
 
@@ -28,5 +29,9 @@ struct LintResult {
 };
 
 LintResult lint_description(const DescriptionText& text, const LintOptions& options);
+
+// A code's message as a pattern, for --explain and the rules of a SARIF log: "<title>" stands
+// for a field's title and "<n>" for the limit a finding names.
+std::string general_message(FindingCode code);
 
 }  // namespace pdrchk::lint

@@ -123,7 +123,7 @@ class Linter {
             return kExitTrouble;
         }
         const FindingHelp& help = help_of(*code);
-        std::string text = std::string(code_id(*code)) + ": " + std::string(help.summary) + " (" +
+        std::string text = std::string(code_id(*code)) + ": " + general_message(*code) + " (" +
                            (help.severity == pdrchk::Severity::error ? "error" : "warning") +
                            ")\n\n" + std::string(help.explanation) +
                            "\n\nFix: " + std::string(help.fix) + "\n";
@@ -279,12 +279,20 @@ class Linter {
     }
 
     void write_sarif() {
-        std::vector<RuleInfo> rules;
+        // The rules' texts, kept alive while the log is written.
+        std::vector<std::string> messages;
+        std::vector<std::string> helps;
         for (auto code = static_cast<int>(FindingCode::line_too_long);
              code <= static_cast<int>(kLastFindingCode); ++code) {
             const auto finding_code = static_cast<FindingCode>(code);
             const FindingHelp& help = help_of(finding_code);
-            rules.push_back({code_id(finding_code), help.summary, help.explanation});
+            messages.push_back(general_message(finding_code));
+            helps.push_back(std::string(help.explanation) + " Fix: " + std::string(help.fix));
+        }
+        std::vector<RuleInfo> rules;
+        for (std::size_t index = 0; index < messages.size(); ++index) {
+            rules.push_back(
+                {code_id(static_cast<FindingCode>(index)), messages[index], helps[index]});
         }
         std::vector<SarifFile> files;
         for (const SarifEntry& entry : sarif_files_) {

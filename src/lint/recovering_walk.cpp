@@ -49,7 +49,10 @@ class Walk {
                 add(field_missing, last_line(), field_);
                 break;
             }
-            find_title();
+            if (!find_title()) {
+                skip_repeated_field();
+                continue;
+            }
             if (check_field() && !close_field()) {
                 break;
             }
@@ -76,16 +79,17 @@ class Walk {
     }
 
     // Puts field_ at the field whose title stands on the cursor's line, reporting what lies
-    // between.
-    void find_title() {
+    // between; false when the line holds the title of a field already passed.
+    bool find_title() {
         const std::string_view line = line_at(cursor_);
         if (trim(line).starts_with(field_spec(field_).title)) {
-            return;
+            return true;
         }
-        if (const std::optional<std::int16_t> later = field_titled(line, field_ + 1, false)) {
+        if (const std::optional<std::int16_t> later =
+                field_titled(line, static_cast<std::int16_t>(field_ + 1), false)) {
             add(field_missing, cursor_, field_);
             field_ = *later;
-            return;
+            return true;
         }
         if (const std::optional<std::int16_t> any_case = field_titled(line, field_, true)) {
             if (*any_case > field_) {
@@ -93,9 +97,20 @@ class Walk {
                 field_ = *any_case;
             }
             add(title_case, cursor_, field_);
-            return;
+            return true;
         }
         add(invalid_title, cursor_, field_);
+        const std::optional<std::int16_t> earlier = field_titled(line, 1, false);
+        return !earlier || *earlier >= field_;
+    }
+
+    // A field that stands a second time: its lines up to its closing empty line are passed
+    // over, and the walk looks for the expected field after them.
+    void skip_repeated_field() {
+        while (!past_end(cursor_) && !line_at(cursor_).empty()) {
+            ++cursor_;
+        }
+        ++cursor_;
     }
 
     // The first line after the title, up to `last`, that holds a later field's exact title:

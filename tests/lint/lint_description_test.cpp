@@ -98,6 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutRow{"MissingEmptyLineAfterABlock",
                   with_line_removed(Description().bytes(), 28),
                   {"PDR202@28"}},
+        LayoutRow{"RepeatedField",
+                  with_line_inserted(with_line_inserted(Description().bytes(), 5, ""), 5,
+                                     "     :VERSION: 2.0"),
+                  {"PDR201@5"}},
         LayoutRow{"MissingField",
                   with_line_removed(with_line_removed(Description().bytes(), 33), 33),
                   {"PDR206@33"}},
@@ -141,6 +145,17 @@ TEST(LintDescription, WarningsThatNeverFailTheFile) {
         EXPECT_EQ(codes_and_lines(result), std::vector<std::string>{row.finding}) << row.name;
         EXPECT_EQ(result.verdict.errors, 0) << row.name;
     }
+}
+
+TEST(LintDescription, WhatPdrchkPrintsIsNotedOnTheFaultItStandsFor) {
+    // An extra empty line after field 3: pdrchk.exe reports the format error at the end.
+    const LintResult result =
+        lint(with_line_inserted(Description().set(2, {":VERSION:"}).bytes(), 6, ""));
+    ASSERT_EQ(codes_and_lines(result), (std::vector<std::string>{"PDR302@3", "PDR205@7"}));
+    EXPECT_TRUE(result.findings[0].notes.empty());
+    EXPECT_EQ(result.findings[1].notes,
+              std::vector<std::string>{
+                  "pdrchk.exe prints: \"PDRCHK detected invalid README.PDR format\""});
 }
 
 TEST(LintDescription, StampThatNoLongerVerifiesIsAnErrorWithTheWayOut) {

@@ -89,6 +89,8 @@ TEST(PdrlintRun, ExplainPrintsTheCodesExplanationAndFix) {
         << run.out;
     EXPECT_NE(run.out.find("\n\nFix: "), std::string::npos);
     EXPECT_EQ(run_lint(system, {"--explain", "PDR999"}).status, 2);
+    EXPECT_TRUE(run_lint(system, {"--explain", "PDR201"})
+                    .out.starts_with("PDR201: expected the title <title> (error)"));
 }
 
 TEST(PdrlintRun, ListedFileThatIsNotThereIsAWarning) {
