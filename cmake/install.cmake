@@ -2,8 +2,15 @@
 # `man pdrchk.exe`) and share/doc/pdrchk/ with the README, the layout guide, the message table,
 # the benchmark notes, the examples, the copyright and the changelog; `cpack` makes a .deb of it.
 # In the Windows build: one folder with pdrchk.exe and the documents beside it as CR LF text
-# files, the examples in examples/; `cpack` makes a .zip of it.
+# files, the examples in examples/; `cpack` makes a .zip of it. Where pdrlint is built (it needs
+# CLI11 and nlohmann-json), it goes beside pdrchk.exe with its own man page.
 include(GNUInstallDirs)
+
+if(TARGET pdrlint)
+    set(pdrchk_pages pdrchk pdrlint)
+else()
+    set(pdrchk_pages pdrchk)
+endif()
 
 # The program calls itself 1.0B; the package says the same in a form that sorts correctly.
 set(PDRCHK_PACKAGE_VERSION "${PROJECT_VERSION}b")
@@ -40,32 +47,41 @@ if(WIN32)
               bench/README.md BENCH.TXT)
     pdrchk_text(${pdrchk_docs}/MESSAGES.TXT ${PROJECT_SOURCE_DIR}/docs/messages.md CRLF)
     pdrchk_text(${pdrchk_docs}/BENCH.TXT ${PROJECT_SOURCE_DIR}/bench/README.md CRLF)
-    # The man page as plain text: rendered, without the overstrikes of bold and underline.
+    # The man pages as plain text (docs/pdrchk.1 as PDRCHK.TXT): rendered, without the
+    # overstrikes of bold and underline.
     find_program(PDRCHK_MANDOC mandoc)
     find_program(PDRCHK_GROFF groff)
-    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 ${PROJECT_SOURCE_DIR}/docs/pdrchk.1)
-    if(PDRCHK_MANDOC)
-        execute_process(COMMAND ${PDRCHK_MANDOC} -T ascii ${PROJECT_SOURCE_DIR}/docs/pdrchk.1
-                        OUTPUT_VARIABLE page RESULT_VARIABLE result)
-    elseif(PDRCHK_GROFF)
-        execute_process(COMMAND ${PDRCHK_GROFF} -man -T ascii -P -c -P -b -P -u
-                                ${PROJECT_SOURCE_DIR}/docs/pdrchk.1
-                        OUTPUT_VARIABLE page RESULT_VARIABLE result)
-    else()
-        message(FATAL_ERROR "mandoc or groff is needed to render the man page as PDRCHK.TXT")
-    endif()
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "could not render docs/pdrchk.1: ${result}")
-    endif()
     string(ASCII 8 backspace)
-    string(REGEX REPLACE ".${backspace}" "" page "${page}")
-    string(REPLACE "\n" "\r\n" page "${page}")
-    file(WRITE ${pdrchk_docs}/PDRCHK.TXT "${page}")
+    foreach(name IN LISTS pdrchk_pages)
+        set(source ${PROJECT_SOURCE_DIR}/docs/${name}.1)
+        string(TOUPPER ${name} text_name)
+        set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                     ${source})
+        if(PDRCHK_MANDOC)
+            execute_process(COMMAND ${PDRCHK_MANDOC} -T ascii ${source}
+                            OUTPUT_VARIABLE page RESULT_VARIABLE result)
+        elseif(PDRCHK_GROFF)
+            execute_process(COMMAND ${PDRCHK_GROFF} -man -T ascii -P -c -P -b -P -u ${source}
+                            OUTPUT_VARIABLE page RESULT_VARIABLE result)
+        else()
+            message(FATAL_ERROR
+                    "mandoc or groff is needed to render the man page as ${text_name}.TXT")
+        endif()
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "could not render docs/${name}.1: ${result}")
+        endif()
+        string(REGEX REPLACE ".${backspace}" "" page "${page}")
+        string(REPLACE "\n" "\r\n" page "${page}")
+        file(WRITE ${pdrchk_docs}/${text_name}.TXT "${page}")
+        install(FILES ${pdrchk_docs}/${text_name}.TXT DESTINATION .)
+    endforeach()
 
     install(TARGETS pdrchk RUNTIME DESTINATION .)
+    if(TARGET pdrlint)
+        install(TARGETS pdrlint RUNTIME DESTINATION .)
+    endif()
     install(FILES ${pdrchk_docs}/README.TXT docs/READPDR.FMT ${pdrchk_docs}/MESSAGES.TXT
-                  ${pdrchk_docs}/PDRCHK.TXT ${pdrchk_docs}/BENCH.TXT
+                  ${pdrchk_docs}/BENCH.TXT
             DESTINATION .)
     install(FILES examples/README.PDR examples/TEMPLATE.PDR DESTINATION examples)
 else()
@@ -77,6 +93,9 @@ else()
               bench/README.md benchmarks.md
               examples/README.PDR examples/README.PDR.example)
     install(TARGETS pdrchk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(TARGET pdrlint)
+        install(TARGETS pdrlint RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
     install(FILES ${pdrchk_docs}/README.md docs/READPDR.FMT docs/messages.md
             DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES bench/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME benchmarks.md)
@@ -84,14 +103,30 @@ else()
             RENAME README.PDR.example)
     install(FILES examples/TEMPLATE.PDR DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
     install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-            RENAME pdrchk)
+    # The overrides of pdrchk.exe, and those of pdrlint where it is built.
+    file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides overrides)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint)
+    if(TARGET pdrlint)
+        file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint more)
+        string(APPEND overrides "${more}")
+    endif()
+    file(WRITE ${pdrchk_docs}/lintian-overrides "${overrides}")
+    install(FILES ${pdrchk_docs}/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME pdrchk)
 
-    # The man page and the changelog compressed, as Debian keeps them (gzip -n: no name or time
+    # The man pages and the changelog compressed, as Debian keeps them (gzip -n: no name or time
     # inside, so the same sources give the same bytes). pdrchk.exe.1.gz links to the page, so
     # that `man pdrchk.exe` finds it as well as `man pdrchk`.
     find_program(PDRCHK_GZIP gzip REQUIRED)
-    foreach(source docs/pdrchk.1 packaging/changelog)
+    set(compressed packaging/changelog)
+    set(pages)
+    foreach(name IN LISTS pdrchk_pages)
+        list(APPEND compressed docs/${name}.1)
+        list(APPEND pages ${pdrchk_docs}/${name}.1.gz)
+    endforeach()
+    foreach(source IN LISTS compressed)
         get_filename_component(name ${source} NAME)
         add_custom_command(OUTPUT ${pdrchk_docs}/${name}.gz
             COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${name}
@@ -99,10 +134,14 @@ else()
             DEPENDS ${PROJECT_SOURCE_DIR}/${source}
             WORKING_DIRECTORY ${pdrchk_docs} VERBATIM)
     endforeach()
-    add_custom_target(pdrchk_compressed_docs ALL
-        DEPENDS ${pdrchk_docs}/pdrchk.1.gz ${pdrchk_docs}/changelog.gz)
+    add_custom_target(pdrchk_compressed_docs ALL DEPENDS ${pages} ${pdrchk_docs}/changelog.gz)
+    if(TARGET pdrlint)
+        # The demo's build, which the README installs, builds this target: it must hold
+        # everything that installing needs.
+        add_dependencies(pdrchk_compressed_docs pdrlint)
+    endif()
     file(CREATE_LINK pdrchk.1.gz ${pdrchk_docs}/pdrchk.exe.1.gz SYMBOLIC)
-    install(FILES ${pdrchk_docs}/pdrchk.1.gz ${pdrchk_docs}/pdrchk.exe.1.gz
+    install(FILES ${pages} ${pdrchk_docs}/pdrchk.exe.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${pdrchk_docs}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
@@ -121,15 +160,25 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "their fixed order, each with the value its rule requires. A file that"
     "passes gets a three-line verification stamp, which the option V"
     "re-verifies without writing."
-    ""
-    "The layout guide READPDR.FMT, the message table, a template and an example"
+    "")
+if(TARGET pdrlint)
+    string(JOIN "\n" lint_paragraph
+        "pdrlint reports every finding at once, as file:line:column: severity:"
+        "message [code], in text, JSON or SARIF, with an explanation for each code,"
+        "and makes the safe fixes (line ends, byte order mark, blanks, punctuation)."
+        "Its verdict is that of pdrchk.exe."
+        "")
+    string(APPEND CPACK_PACKAGE_DESCRIPTION "\n${lint_paragraph}")
+endif()
+string(APPEND CPACK_PACKAGE_DESCRIPTION "\n"
+    "The layout guide READPDR.FMT, the message table, a template and an example\n"
     "are in /usr/share/doc/pdrchk.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PDRCHK_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# pdrchk.exe is linked statically: it needs no other package.
+# pdrchk.exe (and pdrlint) are linked statically: they need no other package.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 if(WIN32)

@@ -2,7 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Installs the build into a scratch prefix, as a user who installed the package would have it:
 # every file in its place, `man pdrchk.exe` finds the page, every relative link of the installed
 # documents leads to an installed file, a run in the examples folder cannot stamp the packaged
-# example, and the installed program passes and re-verifies a copy of it.
+# example, and the installed program passes and re-verifies a copy of it. Where pdrlint is built
+# (PDRLINT), the same holds for it: installed with its page, it passes the copy, then finds the
+# stamp verifying.
 file(REMOVE_RECURSE "${SCRATCH}")
 set(prefix "${SCRATCH}/prefix")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
@@ -21,6 +23,13 @@ foreach(installed bin/pdrchk.exe share/man/man1/pdrchk.1.gz share/man/man1/pdrch
         message(FATAL_ERROR "not installed: ${installed}")
     endif()
 endforeach()
+foreach(installed bin/pdrlint share/man/man1/pdrlint.1.gz)
+    if(PDRLINT AND NOT EXISTS "${prefix}/${installed}")
+        message(FATAL_ERROR "not installed: ${installed}")
+    elseif(NOT PDRLINT AND EXISTS "${prefix}/${installed}")
+        message(FATAL_ERROR "installed, though pdrlint is not built: ${installed}")
+    endif()
+endforeach()
 file(GLOB_RECURSE descriptions "${doc}/*README.PDR")
 if(descriptions)
     message(FATAL_ERROR "a file the program would read and stamp is installed: ${descriptions}")
@@ -33,6 +42,13 @@ if(MAN)
                     OUTPUT_VARIABLE page RESULT_VARIABLE result ERROR_VARIABLE error)
     if(NOT result EQUAL 0 OR NOT page MATCHES "pdrchk")
         message(FATAL_ERROR "man pdrchk.exe finds no page (${result}): ${error}")
+    endif()
+    if(PDRLINT)
+        execute_process(COMMAND "${MAN}" -M "${prefix}/share/man" -w pdrlint
+                        OUTPUT_VARIABLE page RESULT_VARIABLE result ERROR_VARIABLE error)
+        if(NOT result EQUAL 0 OR NOT page MATCHES "pdrlint[.]1")
+            message(FATAL_ERROR "man pdrlint finds no page (${result}): ${error}")
+        endif()
     endif()
 endif()
 
@@ -66,6 +82,14 @@ endif()
 # The installed program passes a copy of the installed example, then re-verifies it.
 file(MAKE_DIRECTORY "${SCRATCH}/work")
 file(COPY_FILE "${doc}/examples/README.PDR.example" "${SCRATCH}/work/README.PDR")
+if(PDRLINT)
+    execute_process(COMMAND "${prefix}/bin/pdrlint" WORKING_DIRECTORY "${SCRATCH}/work"
+                    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE result)
+    if(NOT result EQUAL 0
+       OR NOT out MATCHES "\nREADME.PDR: passes[^\n]*; pdrchk.exe will stamp it\n$")
+        message(FATAL_ERROR "the installed pdrlint fails the example (${result}):\n${out}")
+    endif()
+endif()
 execute_process(COMMAND "${prefix}/bin/pdrchk.exe" WORKING_DIRECTORY "${SCRATCH}/work"
                 OUTPUT_VARIABLE out RESULT_VARIABLE result)
 string(FIND "${out}" "PDRCHK successfuly verified README.PDR" verified)
@@ -77,5 +101,13 @@ execute_process(COMMAND "${prefix}/bin/pdrchk.exe" V WORKING_DIRECTORY "${SCRATC
 string(FIND "${again}" "Verification ID is : " reverified)
 if(reverified EQUAL -1)
     message(FATAL_ERROR "the installed program did not re-verify the example:\n${again}")
+endif()
+if(PDRLINT)
+    execute_process(COMMAND "${prefix}/bin/pdrlint" README.PDR WORKING_DIRECTORY "${SCRATCH}/work"
+                    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE result)
+    if(NOT result EQUAL 0
+       OR NOT out MATCHES "\nREADME.PDR: stamped, verification ID PDRV[0-9A-F]+ verifies")
+        message(FATAL_ERROR "the installed pdrlint finds no verifying stamp (${result}):\n${out}")
+    endif()
 endif()
 file(REMOVE_RECURSE "${SCRATCH}")

@@ -3,6 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # 1.0b as the program says 1.0B, a maintainer, an extended description, no dependencies for the
 # static program), its files, and lintian without an error or a warning. The Windows .zip: one
 # folder with pdrchk.exe and CR LF text documents at the top, the examples below, nothing else.
+# Where pdrlint is built (PDRLINT), it and its man page are in both, beside pdrchk.exe's.
 file(REMOVE_RECURSE "${SCRATCH}")
 execute_process(COMMAND cpack --config "${BUILD_DIR}/CPackConfig.cmake" -B "${SCRATCH}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -28,6 +29,13 @@ if(WINDOWS)
     set(wanted ${top}/BENCH.TXT ${top}/MESSAGES.TXT ${top}/PDRCHK.TXT ${top}/README.TXT
                ${top}/READPDR.FMT ${top}/examples/README.PDR ${top}/examples/TEMPLATE.PDR
                ${top}/pdrchk.exe)
+    set(texts BENCH.TXT MESSAGES.TXT PDRCHK.TXT README.TXT READPDR.FMT)
+    set(pages PDRCHK.TXT)
+    if(PDRLINT)
+        list(APPEND wanted ${top}/pdrlint.exe ${top}/PDRLINT.TXT)
+        list(APPEND texts PDRLINT.TXT)
+        list(APPEND pages PDRLINT.TXT)
+    endif()
     list(SORT wanted)
     if(NOT listing STREQUAL wanted)
         message(FATAL_ERROR "${package} holds\n  ${listing}\nnot\n  ${wanted}")
@@ -35,7 +43,7 @@ if(WINDOWS)
     file(MAKE_DIRECTORY "${SCRATCH}/unpacked")
     execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${package}"
                     WORKING_DIRECTORY "${SCRATCH}/unpacked")
-    foreach(text BENCH.TXT MESSAGES.TXT PDRCHK.TXT README.TXT READPDR.FMT)
+    foreach(text IN LISTS texts)
         # As hexadecimal byte pairs (a text read drops CR bytes): every 0a follows a 0d.
         file(READ "${SCRATCH}/unpacked/${top}/${text}" bytes HEX)
         string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
@@ -44,11 +52,16 @@ if(WINDOWS)
             message(FATAL_ERROR "${text} is not a text with CR LF line ends")
         endif()
     endforeach()
-    file(READ "${SCRATCH}/unpacked/${top}/PDRCHK.TXT" page)
     string(ASCII 8 backspace)
-    if(NOT page MATCHES "SYNOPSIS" OR page MATCHES "${backspace}")
-        message(FATAL_ERROR "PDRCHK.TXT is not the man page as plain text:\n${page}")
-    endif()
+    foreach(text IN LISTS pages)
+        file(READ "${SCRATCH}/unpacked/${top}/${text}" page)
+        string(REPLACE ".TXT" "" name "${text}")
+        string(TOLOWER "${name}" name)
+        if(NOT page MATCHES "SYNOPSIS" OR NOT page MATCHES "\n +${name}"
+           OR page MATCHES "${backspace}")
+            message(FATAL_ERROR "${text} is not the man page of ${name} as plain text:\n${page}")
+        endif()
+    endforeach()
 else()
     execute_process(COMMAND dpkg-deb --info "${package}" OUTPUT_VARIABLE info
                     RESULT_VARIABLE result)
@@ -62,21 +75,34 @@ else()
         endif()
     endforeach()
     if(STATIC AND info MATCHES "\n Depends:")
-        message(FATAL_ERROR "the static pdrchk.exe needs no other package:\n${info}")
+        message(FATAL_ERROR "the static programs need no other package:\n${info}")
     endif()
     execute_process(COMMAND dpkg-deb --contents "${package}" OUTPUT_VARIABLE listing)
-    foreach(file ./usr/bin/pdrchk.exe ./usr/share/man/man1/pdrchk.1.gz
-                 "./usr/share/man/man1/pdrchk.exe.1.gz -> pdrchk.1.gz"
-                 ./usr/share/doc/pdrchk/README.md ./usr/share/doc/pdrchk/READPDR.FMT
-                 ./usr/share/doc/pdrchk/messages.md ./usr/share/doc/pdrchk/copyright
-                 ./usr/share/doc/pdrchk/changelog.gz
-                 ./usr/share/doc/pdrchk/examples/README.PDR.example
-                 ./usr/share/lintian/overrides/pdrchk)
+    set(files ./usr/bin/pdrchk.exe ./usr/share/man/man1/pdrchk.1.gz
+              "./usr/share/man/man1/pdrchk.exe.1.gz -> pdrchk.1.gz"
+              ./usr/share/doc/pdrchk/README.md ./usr/share/doc/pdrchk/READPDR.FMT
+              ./usr/share/doc/pdrchk/messages.md ./usr/share/doc/pdrchk/copyright
+              ./usr/share/doc/pdrchk/changelog.gz
+              ./usr/share/doc/pdrchk/examples/README.PDR.example
+              ./usr/share/lintian/overrides/pdrchk)
+    set(lint_files ./usr/bin/pdrlint ./usr/share/man/man1/pdrlint.1.gz)
+    if(PDRLINT)
+        list(APPEND files ${lint_files})
+    endif()
+    foreach(file IN LISTS files)
         string(FIND "${listing}" "${file}" at)
         if(at EQUAL -1)
             message(FATAL_ERROR "${package} lacks ${file}:\n${listing}")
         endif()
     endforeach()
+    if(NOT PDRLINT)
+        foreach(file IN LISTS lint_files)
+            string(FIND "${listing}" "${file}" at)
+            if(NOT at EQUAL -1)
+                message(FATAL_ERROR "${package} holds ${file}, though pdrlint is not built")
+            endif()
+        endforeach()
+    endif()
     if(NOT STATIC)
         # A sanitizer build links pdrchk.exe dynamically: not a package to ship, and the
         # override for the static link does not apply to it.

@@ -1,15 +1,20 @@
 // The documentation cannot drift from the program: every text the program prints is in the
-// message table, the table names no text the program does not print, the layout guide keeps
-// the layout it describes, and the template holds every title in order.
+// message table, the table names no text the program does not print, every finding code has its
+// row and the document names no code that does not exist, the layout guide keeps the layout it
+// describes, and the template holds every title in order.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "checks/field_table.h"
+#include "checks/findings.h"
+#include "checks/message_table.h"
 #include "layout/line_store.h"
 #include "support/session.h"
 
@@ -63,6 +68,84 @@ TEST(MessageTable, NamesNoTextTheProgramDoesNotPrint) {
         }
     }
     EXPECT_GT(rows, 50);
+}
+
+// The finding codes' table of docs/messages.md: its rows by code, each split into its cells.
+std::map<std::string, std::vector<std::string>> code_rows() {
+    std::ifstream table(kSource + "/docs/messages.md");
+    const std::regex row(R"re(^\| (PDR\d{3}) \| (.*) \|$)re");
+    std::map<std::string, std::vector<std::string>> rows;
+    for (std::string line; std::getline(table, line);) {
+        std::smatch match;
+        if (!std::regex_match(line, match, row)) {
+            continue;
+        }
+        std::vector<std::string> cells;
+        const std::string rest = match[2].str();
+        for (std::size_t start = 0;;) {
+            const std::size_t end = rest.find(" | ", start);
+            cells.push_back(rest.substr(start, end - start));
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 3;
+        }
+        EXPECT_TRUE(rows.emplace(match[1].str(), cells).second) << "two rows for " << match[1];
+    }
+    return rows;
+}
+
+// pdrlint's message as the table writes it: the placeholders in italics.
+std::string documented_summary(std::string_view summary) {
+    std::string text(summary);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"{title}", "*title*"},
+                                   std::pair<std::string, std::string>{"{n}", "*n*"}}) {
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;) {
+            text.replace(at, from.size(), to);
+        }
+    }
+    return text;
+}
+
+TEST(FindingCodes, EveryCodeHasItsRowWithSeverityMessageAndPdrchkText) {
+    const std::map<std::string, std::vector<std::string>> rows = code_rows();
+    const std::regex first_span("`([^`]*)`");
+    for (auto index = static_cast<int>(FindingCode::line_too_long);
+         index <= static_cast<int>(kLastFindingCode); ++index) {
+        const auto code = static_cast<FindingCode>(index);
+        const std::string id(code_id(code));
+        const auto row = rows.find(id);
+        ASSERT_NE(row, rows.end()) << "docs/messages.md lacks a row for " << id;
+        const std::vector<std::string>& cells = row->second;
+        ASSERT_EQ(cells.size(), 3U) << id;
+        const FindingHelp& help = help_of(code);
+        EXPECT_EQ(cells[0], help.severity == Severity::error ? "error" : "warning") << id;
+        EXPECT_EQ(cells[1], documented_summary(help.summary)) << id;
+        const std::vector<std::string> printed = console_lines({code, 7, 0, 0}, "README.PDR");
+        if (printed.empty()) {
+            EXPECT_TRUE(cells[2].starts_with("not printed")) << id << ": " << cells[2];
+            continue;
+        }
+        std::smatch span;
+        ASSERT_TRUE(std::regex_search(cells[2], span, first_span)) << id << ": " << cells[2];
+        EXPECT_TRUE(printed.front().starts_with(span[1].str()))
+            << id << ": pdrchk.exe prints " << printed.front() << ", not " << span[1];
+    }
+}
+
+TEST(FindingCodes, TheDocumentNamesOnlyRealCodes) {
+    const std::string document = read_text(kSource + "/docs/messages.md");
+    const std::regex id(R"re(\bPDR\d{3}\b)re");
+    int named = 0;
+    for (auto it = std::sregex_iterator(document.begin(), document.end(), id);
+         it != std::sregex_iterator(); ++it) {
+        ++named;
+        EXPECT_TRUE(code_of_id(it->str()).has_value()) << "not a finding code: " << it->str();
+    }
+    EXPECT_GT(named, static_cast<int>(kLastFindingCode));
+    for (const auto& [row_id, cells] : code_rows()) {
+        EXPECT_TRUE(code_of_id(row_id).has_value()) << "a row for no code: " << row_id;
+    }
 }
 
 std::vector<std::string> lines_of(const std::string& bytes) {
