@@ -1,6 +1,7 @@
 #include "stamp/stamp_writer.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -124,11 +125,11 @@ StampWrite finish_copy(Replacement& copy, IoStatus status) {
     return {StampState::written, {}};
 }
 
-// Data stands behind an early Ctrl-Z: the stamped file is built beside the original, flushed,
-// and renamed over it. Until the rename the original is untouched; a failure before it only
-// removes the copy.
-StampWrite replace_with_stamped_copy(const StampTarget& target, std::uint64_t at,
-                                     std::uint64_t size, const std::string& stamp) {
+// Builds a new file beside the original with the bytes that `fill` appends, flushes it and
+// renames it over the original. Until the rename the original is untouched; a failure before it
+// only removes the copy.
+StampWrite write_through_copy(const StampTarget& target,
+                              const std::function<IoStatus(Replacement&)>& fill) {
     OpenedReplacement opened =
         target.system.start_replacement(target.description_path, target.file);
     if (!opened.replacement) {
@@ -136,15 +137,43 @@ StampWrite replace_with_stamped_copy(const StampTarget& target, std::uint64_t at
                                                                            : msg::kReasonNoCopy,
                        opened.status);
     }
-    Replacement& copy = *opened.replacement;
-    IoStatus status = copy_range(target.file, 0, at, copy);
-    if (status.ok()) {
-        status = copy.append(stamp);
+    return finish_copy(*opened.replacement, fill(*opened.replacement));
+}
+
+// Data stands behind an early Ctrl-Z: the stamped file is the text, the stamp and the data.
+StampWrite replace_with_stamped_copy(const StampTarget& target, std::uint64_t at,
+                                     std::uint64_t size, const std::string& stamp) {
+    return write_through_copy(target, [&](Replacement& copy) {
+        IoStatus status = copy_range(target.file, 0, at, copy);
+        if (status.ok()) {
+            status = copy.append(stamp);
+        }
+        if (status.ok()) {
+            status = copy_range(target.file, at, size, copy);
+        }
+        return status;
+    });
+}
+
+// What refuses any write into the held file: a handle that cannot write, a file changed since
+// it was read, a file that nobody may write (root would be let through by the system).
+std::optional<StampWrite> refusal(const StampTarget& target, std::string_view checked_bytes) {
+    if (!target.write_access.ok()) {
+        return refused(target.write_access.reason());
     }
-    if (status.ok()) {
-        status = copy_range(target.file, at, size, copy);
+    if (std::optional<StampWrite> changed = check_unchanged(target, checked_bytes)) {
+        return changed;
     }
-    return finish_copy(copy, status);
+    const std::optional<FileFacts> facts = target.file.facts();
+    if (facts && facts->read_only) {
+        return refused(std::string(msg::kReasonReadOnly));
+    }
+    return std::nullopt;
+}
+
+bool has_other_links(HeldFile& file) {
+    const std::optional<FileFacts> facts = file.facts();
+    return facts && facts->link_count > 1;
 }
 
 }  // namespace
@@ -171,19 +200,11 @@ TrailingScan scan_for_prior_stamp(const LineStore& lines, std::int16_t walk_end)
 
 StampWrite append_stamp(const StampTarget& target, const LineStore& lines,
                         std::string_view verification_id) {
-    if (!target.write_access.ok()) {
-        return refused(target.write_access.reason());
+    if (std::optional<StampWrite> refused_write = refusal(target, lines.checked_bytes())) {
+        return *refused_write;
     }
     HeldFile& file = target.file;
     const TextExtent& extent = lines.extent();
-    if (std::optional<StampWrite> changed = check_unchanged(target, lines.checked_bytes())) {
-        return *changed;
-    }
-    const std::optional<FileFacts> facts = file.facts();
-    if (facts && facts->read_only) {
-        // Root may write anything; a file that nobody may write stays unwritten all the same.
-        return refused(std::string(msg::kReasonReadOnly));
-    }
     const std::optional<std::uint64_t> size = file.size();
     if (!size) {
         return refused(std::string(msg::kReasonNoLength));
@@ -205,7 +226,7 @@ StampWrite append_stamp(const StampTarget& target, const LineStore& lines,
     if (!*data_behind) {
         return overwrite_tail(file, extent.text_end, *size, stamp);
     }
-    if (facts && facts->link_count > 1) {
+    if (has_other_links(file)) {
         // Renaming a copy over one name would cut it off from the file's other names.
         return refused(std::string(msg::kReasonHardLinks));
     }
@@ -214,30 +235,16 @@ StampWrite append_stamp(const StampTarget& target, const LineStore& lines,
 
 StampWrite rewrite_file(const StampTarget& target, std::string_view checked_bytes,
                         std::string_view new_bytes) {
-    if (!target.write_access.ok()) {
-        return refused(target.write_access.reason());
-    }
-    if (std::optional<StampWrite> changed = check_unchanged(target, checked_bytes)) {
-        return *changed;
-    }
-    const std::optional<FileFacts> facts = target.file.facts();
-    if (facts && facts->read_only) {
-        return refused(std::string(msg::kReasonReadOnly));
+    if (std::optional<StampWrite> refused_write = refusal(target, checked_bytes)) {
+        return *refused_write;
     }
     if (target.file.size() != checked_bytes.size()) {
         return refused(std::string(msg::kReasonChanged));
     }
-    if (facts && facts->link_count > 1) {
+    if (has_other_links(target.file)) {
         return refused(std::string(msg::kReasonHardLinks));
     }
-    OpenedReplacement opened =
-        target.system.start_replacement(target.description_path, target.file);
-    if (!opened.replacement) {
-        return refused(opened.fault == ReplacementFault::cannot_keep_owner ? msg::kReasonOwner
-                                                                           : msg::kReasonNoCopy,
-                       opened.status);
-    }
-    return finish_copy(*opened.replacement, opened.replacement->append(new_bytes));
+    return write_through_copy(target, [&](Replacement& copy) { return copy.append(new_bytes); });
 }
 
 }  // namespace pdrchk

@@ -27,16 +27,6 @@ class Pdrlint : public Scratch {
     fs::path linter_;
 };
 
-std::string lf_only(const std::string& bytes) {
-    std::string lf;
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        if (!(bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n')) {
-            lf += bytes[at];
-        }
-    }
-    return lf;
-}
-
 TEST_F(Pdrlint, PipeAndDeviceAreRefusedWithoutBeingRead) {
     ASSERT_EQ(::mkfifo((work_ / "PIPE.PDR").c_str(), 0666), 0);
     EXPECT_EQ(lint({"PIPE.PDR"}).exit_status, 2);

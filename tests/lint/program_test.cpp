@@ -28,16 +28,6 @@ LintRun run_lint(FakeSystem& system, std::vector<std::string> args) {
     return {status, system.out, system.err};
 }
 
-std::string lf_only(std::string bytes) {
-    std::string lf;
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        if (!(bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n')) {
-            lf += bytes[at];
-        }
-    }
-    return lf;
-}
-
 TEST(PdrlintRun, PassingFileExitsZeroWithTheClosingLine) {
     FakeSystem system;
     system.files["README.PDR"] = Description().bytes();

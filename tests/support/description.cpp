@@ -121,4 +121,14 @@ std::string crlf_lines(const std::vector<std::string>& lines) {
     return bytes;
 }
 
+std::string lf_only(const std::string& bytes) {
+    std::string lf;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (!(bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n')) {
+            lf += bytes[at];
+        }
+    }
+    return lf;
+}
+
 }  // namespace pdrchk::testing

@@ -44,4 +44,7 @@ std::string passing_description(int line_count);
 // The lines joined with CR LF, each one ended.
 std::string crlf_lines(const std::vector<std::string>& lines);
 
+// `bytes` with every CR LF made a lone LF, as a Linux editor saves it.
+std::string lf_only(const std::string& bytes);
+
 }  // namespace pdrchk::testing
