@@ -265,6 +265,22 @@ void append_text_closing(std::string& out, const FileVerdict& verdict, bool colo
     out += '\n';
 }
 
+namespace {
+
+// The notes as one text, a line each, for readers that want a single hint; null without any.
+Json joined_notes(const std::vector<std::string>& notes) {
+    if (notes.empty()) {
+        return nullptr;
+    }
+    std::string text;
+    for (const std::string& note : notes) {
+        text += (text.empty() ? "" : "\n") + note;
+    }
+    return text;
+}
+
+}  // namespace
+
 void append_json_finding(std::string& out, const LintFinding& finding) {
     const Json object = {
         {"file", finding.file},
@@ -274,6 +290,7 @@ void append_json_finding(std::string& out, const LintFinding& finding) {
         {"severity", severity_name(finding.severity)},
         {"code", finding.code},
         {"message", finding.message},
+        {"hint", joined_notes(finding.notes)},
         {"notes", finding.notes},
     };
     out += dumped(object, kOneLine);

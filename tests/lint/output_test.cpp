@@ -201,11 +201,11 @@ TEST(JsonOutput, OneFindingOneLineWithNullForUnknownPositions) {
     EXPECT_EQ(out,
               R"({"file":"README.PDR","line":31,"column":76,"end_column":82,"severity":"error",)"
               R"("code":"PDR101","message":"line is longer than 75 characters",)"
-              R"("notes":["a \"b\""]})"
+              R"("hint":"a \"b\"","notes":["a \"b\""]})"
               "\n"
               R"({"file":"README.PDR","line":null,"column":null,"end_column":null,)"
               R"("severity":"warning","code":"PDR101",)"
-              R"("message":"line is longer than 75 characters","notes":[]})"
+              R"("message":"line is longer than 75 characters","hint":null,"notes":[]})"
               "\n");
 }
 
