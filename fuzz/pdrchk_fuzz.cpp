@@ -81,7 +81,7 @@ std::string stamped(const std::string& original, const std::string& id) {
 // an unstamped copy, or V on a stamped one.
 void check_lint_verdict(const std::string& original) {
     const pdrchk::lint::LintResult lint = pdrchk::lint::lint_description(
-        pdrchk::lint::read_description(original), {"README.PDR", std::nullopt});
+        pdrchk::lint::read_description(original), {"README.PDR", std::nullopt, "README.PDR"});
     Session fresh(original);
     const std::string out = fresh.run(lint.stamped ? "V" : "");
     const bool passes = out.find("PDRCHK successfuly verified README.PDR\r\n") != std::string::npos;
