@@ -30,8 +30,7 @@ Ending stamp_not_written(const std::string& description_path, const StampWrite& 
 Ending decide_outcome(const LineStore& lines, const WalkResult& walk, Console& console,
                       const OutcomeContext& context) {
     const std::string shown_path = printable(context.target.description_path);
-    const Judgement judgement =
-        judge_walk(lines, walk, context.stored_id, context.max_file_lines);
+    const Judgement judgement = judge_walk(lines, walk, context.stored_id, context.max_file_lines);
     if (judgement.kind == Judgement::Kind::previously_verified) {
         return findings_ending(judgement.failures, shown_path);
     }
