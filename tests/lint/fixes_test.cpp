@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Descriptions pieced together at random from the bytes the fixes care about.
 std::string random_bytes(std::mt19937& random) {
-    static const std::string_view kPieces[] = {
+    static constexpr std::string_view kPieces[] = {
         " ",    "     ", "\t",           "\r",       "\n",           "\r\n",
         "x",    "\x1A",  "\xEF\xBB\xBF", "\xC2\xA0", "\xE2\x80\x94", "\xE2\x80\x9C",
         "\xE2", "\x80",  "\xA0",         "\xC2",
