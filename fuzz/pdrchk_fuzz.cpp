@@ -13,6 +13,7 @@
 #include <string_view>
 
 #if PDRCHK_FUZZ_LINT
+#include "lint/archive_scan.h"
 #include "lint/lint_description.h"
 #endif
 #include "run/program.h"
@@ -81,7 +82,7 @@ std::string stamped(const std::string& original, const std::string& id) {
 // an unstamped copy, or V on a stamped one.
 void check_lint_verdict(const std::string& original) {
     const pdrchk::lint::LintResult lint = pdrchk::lint::lint_description(
-        pdrchk::lint::read_description(original), {"README.PDR", std::nullopt});
+        pdrchk::lint::read_description(original), {"README.PDR", std::nullopt, "README.PDR"});
     Session fresh(original);
     const std::string out = fresh.run(lint.stamped ? "V" : "");
     const bool passes = out.find("PDRCHK successfuly verified README.PDR\r\n") != std::string::npos;
@@ -91,6 +92,20 @@ void check_lint_verdict(const std::string& original) {
 
 }  // namespace
 
+#if PDRCHK_FUZZ_LINT
+// The same bytes as an archive: whatever they hold, the scan ends, and every description it
+// finds keeps within the reader's bounds.
+void check_archive(const std::string& bytes) {
+    pdrchk::lint::MemoryFile file(bytes);
+    const pdrchk::lint::ArchiveScan scan = pdrchk::lint::scan_archive(file, "FUZZ.ZIP");
+    for (const pdrchk::lint::ArchivedDescription& found : scan.descriptions) {
+        expect(found.text.lines.size() <= pdrchk::lint::kMaxReadLines,
+               "an entry is read to the line bound at most");
+        pdrchk::lint::lint_description(found.text, {found.shown, found.neighbours, found.own_name});
+    }
+}
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
         return 0;
@@ -99,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string original(reinterpret_cast<const char*>(data + 2), size - 2);
 #if PDRCHK_FUZZ_LINT
     check_lint_verdict(original);
+    check_archive(original);
 #endif
     Session session(original);
     if ((mode & kFailWritesFlag) != 0) {

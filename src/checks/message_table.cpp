@@ -34,6 +34,8 @@ struct MessageSpec {
 
 using enum FindingCode;
 
+// One entry per code, laid out by hand so that each reads as a block.
+// clang-format off
 constexpr std::array kMessages{
     MessageSpec{
         line_too_long,
@@ -570,6 +572,7 @@ constexpr std::array kMessages{
                  "ignoring case, as DOS does).",
                  "Add the file to the list, or remove it.", Severity::warning}},
 };
+// clang-format on
 
 constexpr bool table_follows_the_codes() {
     for (std::size_t i = 0; i < kMessages.size(); ++i) {

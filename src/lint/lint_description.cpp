@@ -8,6 +8,7 @@
 #include "lint/hints.h"
 #include "lint/recovering_walk.h"
 #include "run/judgement.h"
+#include "run/start_up.h"
 #include "stamp/reverify.h"
 
 namespace pdrchk::lint {
@@ -277,6 +278,25 @@ class Linter {
             if (options_.neighbours && !is_neighbour(listed.back())) {
                 report({listed_file_missing, line, 0},
                        {"\"" + listed.back() + "\" is not in the description's folder"});
+            }
+        }
+        if (options_.neighbours) {
+            warn_about_unlisted(title, listed);
+        }
+    }
+
+    // Names compare ignoring case, as on DOS; the description itself need not be listed.
+    void warn_about_unlisted(std::int32_t title, const std::vector<std::string>& listed) {
+        std::set<std::string> wanted;
+        for (const std::string& name : listed) {
+            wanted.insert(upper_case(name));
+        }
+        wanted.insert(std::string(kDescriptionName));
+        wanted.insert(upper_case(options_.own_name));
+        for (const std::string& neighbour : *options_.neighbours) {
+            if (wanted.count(upper_case(neighbour)) == 0) {
+                report({file_not_listed, title, 0},
+                       {"\"" + neighbour + "\" is in the folder but not in the list"});
             }
         }
     }

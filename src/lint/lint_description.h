@@ -19,6 +19,8 @@ struct LintOptions {
     // The names of the files beside the description, for the file list's warnings; nothing
     // when the description does not stand in a folder.
     std::optional<std::vector<std::string>> neighbours;
+    // The description's own file name, which the list need not name.
+    std::string own_name;
 };
 
 struct LintResult {

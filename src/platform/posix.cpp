@@ -12,6 +12,7 @@
 #include <sys/auxv.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -28,8 +29,19 @@ namespace {
 // There is no DOS version here; report one that every version test admits.
 constexpr std::uint16_t kReportedVersion = 1000;
 
+// strerror_r comes in two kinds, the GNU one giving the text and the POSIX one filling the
+// buffer; strerror itself may not be called from several threads.
+[[maybe_unused]] std::string error_text(const char* text, const char* /*buffer*/) {
+    return text;
+}
+[[maybe_unused]] std::string error_text(int result, const char* buffer) {
+    return result == 0 ? buffer : "Unknown error";
+}
+
 IoStatus errno_status(int error_number) {
-    return IoStatus::failure(std::strerror(error_number));
+    constexpr std::size_t kReasonBytes = 256;
+    char buffer[kReasonBytes] = {};
+    return IoStatus::failure(error_text(::strerror_r(error_number, buffer, kReasonBytes), buffer));
 }
 
 // Owns a file descriptor.
@@ -87,6 +99,17 @@ FileId id_of(const struct stat& info) {
 }
 
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kNewFileMode = 0666;
+
+// The umask can only be read by setting it; it is read once, before any thread is started.
+mode_t process_umask() {
+    static const mode_t mask = [] {
+        const mode_t current = ::umask(0);
+        ::umask(current);
+        return current;
+    }();
+    return mask;
+}
 constexpr mode_t kPermissionBits = 07777;
 // How long a run sleeps between two tries for a lock that another process holds.
 constexpr std::chrono::milliseconds kLockPoll{20};
@@ -236,6 +259,9 @@ class HeldBackSignals {
 
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -250,10 +276,11 @@ class PosixReplacement final : public Replacement {
 
     // Makes the copy, a hidden file beside the target; false with the error number when the
     // folder does not allow it.
-    bool create(int& error_number) {
+    bool create(int& error_number, std::string_view kind = "stamp") {
         const std::size_t slash = target_path_.find_last_of('/');
         std::string name_template = target_path_.substr(0, slash + 1) + "." +
-                                    target_path_.substr(slash + 1) + ".stamp-XXXXXX";
+                                    target_path_.substr(slash + 1) + "." + std::string(kind) +
+                                    "-XXXXXX";
         const int fd = ::mkostemp(name_template.data(), O_CLOEXEC);
         if (fd < 0) {
             error_number = errno;
@@ -467,6 +494,48 @@ class PosixSystem final : public System {
         ::closedir(stream);
     }
 
+    EntryFacts entry_facts(const std::string& path) override {
+        EntryFacts facts;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            return facts;
+        }
+        facts.is_link = S_ISLNK(info.st_mode);
+        if (facts.is_link && ::stat(path.c_str(), &info) != 0) {
+            return facts;
+        }
+        facts.kind = S_ISREG(info.st_mode)   ? PathKind::regular_file
+                     : S_ISDIR(info.st_mode) ? PathKind::folder
+                                             : PathKind::other;
+        facts.id = id_of(info);
+        return facts;
+    }
+
+    IoStatus list_folder(const std::string& dir,
+                         const std::function<bool(std::string_view)>& visit) override {
+        DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
+        if (stream == nullptr) {
+            return errno_status(errno);
+        }
+        IoStatus status = IoStatus::success();
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(stream);
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    status = errno_status(errno);
+                }
+                break;
+            }
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != ".." && !visit(name)) {
+                break;
+            }
+        }
+        ::closedir(stream);
+        return status;
+    }
+
     std::optional<FileId> file_id(const std::string& path) override {
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -515,6 +584,27 @@ class PosixSystem final : public System {
         return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
     }
 
+    OpenedReplacement start_new_file(const std::string& path) override {
+        auto file = std::make_unique<PosixReplacement>(path);
+        int error_number = 0;
+        if (!file->create(error_number, "new")) {
+            return replacement_failure(ReplacementFault::cannot_create, error_number);
+        }
+        // mkstemp makes the file for its owner alone; a report is for whoever may read it.
+        if (::fchmod(file->descriptor(), kNewFileMode & ~process_umask()) != 0) {
+            return replacement_failure(ReplacementFault::cannot_create, errno);
+        }
+        return {std::move(file), ReplacementFault::none, IoStatus::success()};
+    }
+
+    unsigned processor_count() override {
+        return std::max(1U, std::thread::hardware_concurrency());
+    }
+
+    std::chrono::nanoseconds monotonic_time() override {
+        return std::chrono::steady_clock::now().time_since_epoch();
+    }
+
     void write_stdout(std::string_view bytes) override { write_to(STDOUT_FILENO, bytes); }
     void write_stderr(std::string_view bytes) override { write_to(STDERR_FILENO, bytes); }
 
@@ -553,6 +643,7 @@ class PosixSystem final : public System {
 std::unique_ptr<System> make_native_system(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
+    process_umask();  // read while the process has one thread
     return std::make_unique<PosixSystem>(argc, argv);
 }
 

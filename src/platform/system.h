@@ -136,6 +136,19 @@ inline constexpr PathStyle kWindowsPaths{"\\/", true};
 // What a path names, links followed.
 enum class PathKind { missing, regular_file, folder, other };
 
+// What a folder's entry is: its kind and identity with links followed, and whether the entry
+// itself is a symbolic link (a link that leads nowhere is `missing` and a link).
+struct EntryFacts {
+    PathKind kind = PathKind::missing;
+    bool is_link = false;
+    FileId id;
+};
+
+// Calls that may be made from several threads at once, on different files and folders:
+// is_regular_file, path_kind, entry_facts, list_folder, visit_names, file_id, open_file and
+// the HeldFile each of them gives (one thread per HeldFile), start_replacement and
+// start_new_file (on different paths). Everything else, standard output and standard error
+// above all, belongs to the one thread that runs the program.
 class System {
   public:
     System() = default;
@@ -169,6 +182,11 @@ class System {
     // folder cannot be listed.
     virtual void visit_names(const std::string& dir,
                              const std::function<bool(std::string_view)>& visit) = 0;
+    // What `path` is now, without following it when it is itself a link.
+    virtual EntryFacts entry_facts(const std::string& path) = 0;
+    // Like visit_names, but says why a folder cannot be listed (the system's reason).
+    virtual IoStatus list_folder(const std::string& dir,
+                                 const std::function<bool(std::string_view)>& visit) = 0;
     // The identity of the regular file that `path` leads to now (links followed), or nothing.
     virtual std::optional<FileId> file_id(const std::string& path) = 0;
     // Opens an existing regular file in binary mode, for reading and writing where the file
@@ -177,6 +195,14 @@ class System {
     // Starts a replacement for the file that `path` leads to (the target of a link), in the
     // target's own folder, with the held file's owner, group and permission bits.
     virtual OpenedReplacement start_replacement(const std::string& path, HeldFile& original) = 0;
+    // Starts a new file that takes the name `path` only when committed, in one rename over
+    // whatever the name held; until then it is a hidden file beside it, removed when the
+    // Replacement is destroyed uncommitted. Readable by all whom the process's umask allows.
+    virtual OpenedReplacement start_new_file(const std::string& path) = 0;
+    // The number of processors that can run threads of this process at once, at least 1.
+    virtual unsigned processor_count() = 0;
+    // A clock that only moves forward, for elapsed times and the pace of the progress line.
+    virtual std::chrono::nanoseconds monotonic_time() = 0;
     // Writes bytes to standard output unchanged; a failure is ignored, since a reader that
     // went away must not stop the run.
     virtual void write_stdout(std::string_view bytes) = 0;

@@ -471,6 +471,64 @@ class WindowsReplacement final : public Replacement {
     bool keep_copy_ = false;
 };
 
+// A new file under a temporary name beside its final one, renamed into place by commit.
+class WindowsNewFile final : public Replacement {
+  public:
+    explicit WindowsNewFile(std::wstring target_path) : target_path_(std::move(target_path)) {}
+    ~WindowsNewFile() override {
+        file_.reset();
+        if (!copy_path_.empty() && !committed_) {
+            ::DeleteFileW(copy_path_.c_str());
+        }
+    }
+
+    DWORD create() {
+        const std::wstring stem =
+            target_path_ + L".new-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
+        DWORD error = ERROR_FILE_EXISTS;
+        for (int attempt = 0; attempt < kCopyNameTries; ++attempt) {
+            std::wstring name = stem + std::to_wstring(attempt);
+            ScopedHandle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_HIDDEN, nullptr));
+            if (file.valid()) {
+                copy_path_ = std::move(name);
+                file_ = std::move(file);
+                return NO_ERROR;
+            }
+            error = ::GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+                return error;
+            }
+        }
+        return error;
+    }
+
+    IoStatus append(std::span<const char> bytes) override {
+        return write_all(file_.get(), bytes, nullptr);
+    }
+
+    IoStatus sync() override { return flush(file_.get()); }
+
+    IoStatus commit() override {
+        file_.reset();
+        ::SetFileAttributesW(copy_path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!::MoveFileExW(copy_path_.c_str(), target_path_.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return last_error_status();
+        }
+        committed_ = true;
+        return IoStatus::success();
+    }
+
+    IoStatus sync_folder() override { return IoStatus::success(); }
+
+  private:
+    std::wstring target_path_;
+    std::wstring copy_path_;
+    ScopedHandle file_;
+    bool committed_ = false;
+};
+
 OpenedReplacement cannot_create(DWORD error) {
     return {nullptr, ReplacementFault::cannot_create, windows_status(error)};
 }
@@ -609,6 +667,50 @@ class WindowsSystem final : public System {
         } while (::FindNextFileW(search.get(), &found));
     }
 
+    // A folder opens only with backup semantics; a link is followed by the open and seen in
+    // the attributes of the name itself.
+    EntryFacts entry_facts(const std::string& path) override {
+        EntryFacts facts;
+        const std::wstring wide = to_wide(path);
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            return facts;
+        }
+        facts.is_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        const ScopedHandle handle(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                                nullptr));
+        if (!handle.valid()) {
+            return facts;
+        }
+        const std::optional<BY_HANDLE_FILE_INFORMATION> info = information_of(handle.get());
+        if (!info) {
+            return facts;
+        }
+        facts.id = id_of(*info);
+        facts.kind = (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::folder
+                     : ::GetFileType(handle.get()) == FILE_TYPE_DISK ? PathKind::regular_file
+                                                                     : PathKind::other;
+        return facts;
+    }
+
+    IoStatus list_folder(const std::string& dir,
+                         const std::function<bool(std::string_view)>& visit) override {
+        WIN32_FIND_DATAW found{};
+        const ScopedFind search(::FindFirstFileW(to_wide(dir + "*").c_str(), &found));
+        if (!search.valid()) {
+            return last_error_status();
+        }
+        do {
+            const std::string name = from_wide(found.cFileName);
+            if (name != "." && name != ".." && !visit(name)) {
+                return IoStatus::success();
+            }
+        } while (::FindNextFileW(search.get(), &found));
+        const DWORD error = ::GetLastError();
+        return error == ERROR_NO_MORE_FILES ? IoStatus::success() : windows_status(error);
+    }
+
     std::optional<FileId> file_id(const std::string& path) override {
         DWORD error = 0;
         const ScopedHandle handle = open_disk_file(path, FILE_READ_ATTRIBUTES, error);
@@ -662,6 +764,23 @@ class WindowsSystem final : public System {
             return cannot_create(error);
         }
         return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
+    }
+
+    OpenedReplacement start_new_file(const std::string& path) override {
+        auto file = std::make_unique<WindowsNewFile>(to_wide(path));
+        const DWORD error = file->create();
+        if (error != NO_ERROR) {
+            return cannot_create(error);
+        }
+        return {std::move(file), ReplacementFault::none, IoStatus::success()};
+    }
+
+    unsigned processor_count() override {
+        return std::max(1U, std::thread::hardware_concurrency());
+    }
+
+    std::chrono::nanoseconds monotonic_time() override {
+        return std::chrono::steady_clock::now().time_since_epoch();
     }
 
     // A console shows text, so it gets the UTF-16 of it; a file or a pipe gets the bytes

@@ -165,16 +165,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Descriptions pieced together at random from the bytes the fixes care about.
 std::string random_bytes(std::mt19937& random) {
-    static const std::string_view pieces[] = {
+    static constexpr std::string_view kPieces[] = {
         " ",    "     ", "\t",           "\r",       "\n",           "\r\n",
         "x",    "\x1A",  "\xEF\xBB\xBF", "\xC2\xA0", "\xE2\x80\x94", "\xE2\x80\x9C",
         "\xE2", "\x80",  "\xA0",         "\xC2",
     };
-    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
     std::uniform_int_distribution<int> length(0, 40);
     std::string bytes;
     for (int n = length(random); n > 0; --n) {
-        bytes += pieces[piece(random)];
+        bytes += kPieces[piece(random)];
     }
     return bytes;
 }

@@ -16,7 +16,8 @@ using lint::LintFinding;
 using lint::LintResult;
 
 LintResult lint(const std::string& bytes) {
-    return lint::lint_description(lint::read_description(bytes), {"README.PDR", std::nullopt});
+    return lint::lint_description(lint::read_description(bytes),
+                                  {"README.PDR", std::nullopt, "README.PDR"});
 }
 
 // "PDR101@11" for each finding: the code and the line, in order.

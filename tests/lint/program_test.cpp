@@ -181,3 +181,169 @@ TEST(PdrlintRun, ColoursOnlyOnATerminalWithoutNoColor) {
 
 }  // namespace
 }  // namespace pdrchk::testing
+
+namespace pdrchk::testing {
+namespace {
+
+// A vendor's intake: two folder submissions that pass and fail, one further down, a pipe, a
+// folder nobody may list, and a link back to the top.
+void fill_intake(FakeSystem& system) {
+    for (const char* folder : {"IN", "IN\\A", "IN\\B", "IN\\C", "IN\\C\\D", "IN\\LOCKED"}) {
+        system.directories.insert(folder);
+    }
+    system.files["IN\\A\\README.PDR"] = Description().bytes();
+    system.files["IN\\A\\TESTPROG.EXE"] = "";
+    system.files["IN\\B\\readme.pdr"] = Description().set(2, {":VERSION:"}).bytes();
+    system.files["IN\\B\\TESTPROG.EXE"] = "";
+    system.files["IN\\B\\EXTRA.DAT"] = "";
+    system.files["IN\\C\\D\\README.PDR"] = Description().bytes();
+    system.files["IN\\C\\D\\TESTPROG.EXE"] = "";
+    system.files["IN\\C\\NOTES.TXT"] = "";
+    system.links["IN\\C\\LOOP"] = "IN";
+    system.devices.insert("IN\\FIFO");
+    system.unlistable.insert("IN\\LOCKED");
+}
+
+TEST(PdrlintTree, FolderPathMeansItsReadmePdr) {
+    FakeSystem system;
+    fill_intake(system);
+    const LintRun run = run_lint(system, {"IN\\B"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "IN\\B\\readme.pdr:3: error: the version is required [PDR302]\n"
+              "IN\\B\\readme.pdr:35: warning: a file is not in the file list [PDR504]\n"
+              "    note: \"EXTRA.DAT\" is in the folder but not in the list\n"
+              "IN\\B\\readme.pdr: 1 error, 1 warning\n");
+}
+
+TEST(PdrlintTree, RecursiveRunFindsEverySubmissionInPathOrder) {
+    FakeSystem system;
+    fill_intake(system);
+    const LintRun run = run_lint(system, {"-r", "IN", "-j", "3", "--sort"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "IN\\A\\README.PDR: passes; pdrchk.exe will stamp it\n"
+              "IN\\B\\readme.pdr:3: error: the version is required [PDR302]\n"
+              "IN\\B\\readme.pdr:35: warning: a file is not in the file list [PDR504]\n"
+              "    note: \"EXTRA.DAT\" is in the folder but not in the list\n"
+              "IN\\B\\readme.pdr: 1 error, 1 warning\n"
+              "IN\\C\\D\\README.PDR: passes; pdrchk.exe will stamp it\n"
+              "4 descriptions in 3 folders: 2 pass, 0 stamped, 1 fail, 1 unreadable; 0.0 s\n");
+    EXPECT_EQ(run.err, "pdrlint: IN\\LOCKED\\: Permission denied\n");
+    // The pipe is never opened, nor is any file of a submission's but its description.
+    for (const std::string& opened : system.opened) {
+        EXPECT_NE(opened, "IN\\FIFO");
+        EXPECT_FALSE(opened.ends_with("TESTPROG.EXE") || opened.ends_with("EXTRA.DAT")) << opened;
+    }
+}
+
+TEST(PdrlintTree, LinkBackUpIsReportedOnceAndNotFollowed) {
+    FakeSystem system;
+    fill_intake(system);
+    system.unlistable.clear();
+    const LintRun plain = run_lint(system, {"-r", "IN"});
+    EXPECT_EQ(plain.err, "");
+    const LintRun followed = run_lint(system, {"-r", "--follow", "IN"});
+    EXPECT_EQ(followed.err,
+              "pdrlint: IN\\C\\LOOP: a symbolic link back to a folder that holds it; not "
+              "followed\n");
+    EXPECT_NE(followed.out.find("4 descriptions in 3 folders: 2 pass, 0 stamped, 1 fail, 1 "
+                                "unreadable"),
+              std::string::npos)
+        << followed.out;
+}
+
+TEST(PdrlintTree, ReportHoldsOneRowPerSubmissionWrittenAtTheEnd) {
+    FakeSystem system;
+    fill_intake(system);
+    const LintRun run = run_lint(system, {"-r", "IN", "--report=R.CSV", "--summary-only"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "4 descriptions in 3 folders: 2 pass, 0 stamped, 1 fail, 1 unreadable; 0.0 s\n");
+    EXPECT_EQ(system.files["R.CSV"],
+              "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,"
+              "reason\r\n"
+              "IN\\A\\README.PDR,pass,,0,0,,,\r\n"
+              "IN\\B\\readme.pdr,fail,,1,1,PDR302,3,\r\n"
+              "IN\\C\\D\\README.PDR,pass,,0,0,,,\r\n"
+              "IN\\LOCKED\\,unreadable,,0,0,,,Permission denied\r\n");
+    EXPECT_EQ(system.new_files_left, 0);
+    run_lint(system, {"-r", "IN", "--report=R.JSON", "--require-stamp", "-q"});
+    EXPECT_EQ(system.files["R.JSON"].substr(0, system.files["R.JSON"].find('\n')),
+              R"({"path":"IN\\A\\README.PDR","verdict":"unstamped","verification_id":null,)"
+              R"("errors":0,"warnings":0,"first_error_code":null,"first_error_line":null,)"
+              R"("reason":null})");
+}
+
+TEST(PdrlintTree, TwoRunsGiveTheSameBytesWhateverTheThreads) {
+    FakeSystem system;
+    fill_intake(system);
+    for (int n = 0; n < 40; ++n) {
+        const std::string folder = "IN\\M" + std::to_string(n);
+        system.directories.insert(folder);
+        system.files[folder + "\\README.PDR"] = Description().bytes();
+    }
+    const LintRun one = run_lint(system, {"-r", "IN", "-j", "1", "--report=1.CSV"});
+    const LintRun many = run_lint(system, {"-r", "IN", "-j", "8", "--report=8.CSV"});
+    EXPECT_EQ(one.out, many.out);
+    EXPECT_EQ(system.files["1.CSV"], system.files["8.CSV"]);
+}
+
+TEST(PdrlintTree, ExitStatusesOverManyPaths) {
+    FakeSystem system;
+    fill_intake(system);
+    EXPECT_EQ(run_lint(system, {"IN\\A"}).status, 0);
+    EXPECT_EQ(run_lint(system, {"IN\\A", "IN\\B"}).status, 1);
+    EXPECT_EQ(run_lint(system, {"IN\\A", "MISSING"}).status, 1);
+    EXPECT_EQ(run_lint(system, {"MISSING", "IN\\FIFO"}).status, 2);
+    EXPECT_EQ(run_lint(system, {"IN\\C"}).status, 2);  // no description, no -r
+    EXPECT_EQ(run_lint(system, {"-r", "IN\\C"}).status, 0);
+    EXPECT_EQ(run_lint(system, {"--shard", "3/2", "IN"}).status, 2);
+}
+
+TEST(PdrlintTree, FailFastStopsAtTheFirstFailure) {
+    FakeSystem system;
+    fill_intake(system);
+    const LintRun run = run_lint(system, {"-r", "--fail-fast", "IN"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.find("IN\\C\\D"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 descriptions in 2 folders: 1 pass"), std::string::npos) << run.out;
+}
+
+TEST(PdrlintTree, ShardsSplitTheSubmissionsWithoutOverlap) {
+    FakeSystem system;
+    fill_intake(system);
+    system.unlistable.clear();
+    std::string joined;
+    for (const char* shard : {"1/3", "2/3", "3/3"}) {
+        run_lint(system, {"-r", "IN", "--shard", shard, "--report=S.JSON"});
+        joined += system.files["S.JSON"];
+    }
+    run_lint(system, {"-r", "IN", "--report=ALL.JSON"});
+    std::vector<std::string> all;
+    std::vector<std::string> parts;
+    for (auto [text, lines] : {std::pair{system.files["ALL.JSON"], &all}, {joined, &parts}}) {
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            lines->push_back(text.substr(at, end - at));
+        }
+        std::sort(lines->begin(), lines->end());
+    }
+    EXPECT_EQ(all.size(), 3U);
+    EXPECT_EQ(parts, all);
+}
+
+TEST(PdrlintTree, ProgressOnlyOnATerminalAndErasedAtTheEnd) {
+    FakeSystem system;
+    fill_intake(system);
+    system.clock_step = std::chrono::milliseconds(150);
+    EXPECT_EQ(run_lint(system, {"-r", "IN", "--no-sort"}).err.find('\r'), std::string::npos);
+    system.terminal = true;
+    const LintRun shown = run_lint(system, {"-r", "IN"});
+    EXPECT_NE(shown.err.find(" done, "), std::string::npos) << shown.err;
+    EXPECT_TRUE(shown.err.ends_with("\r\x1b[K")) << shown.err;
+    EXPECT_EQ(run_lint(system, {"-r", "IN", "--quiet"}).err.find('\r'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pdrchk::testing

@@ -16,18 +16,21 @@ class FakeHeldFile final : public HeldFile {
           writable_(writable) {}
 
     bool lock(LockKind kind, std::chrono::milliseconds /*wait*/) override {
+        const auto held = system_.guard();
         system_.locks_taken.push_back(kind);
         return !system_.lock_held_elsewhere;
     }
 
     // The identity it was opened with: another file put under its name later is not this one.
     std::optional<FileFacts> facts() override {
+        const auto held = system_.guard();
         const auto links = system_.link_counts.find(path_);
         return FileFacts{id_, links == system_.link_counts.end() ? 1 : links->second,
                          system_.read_only_mode.count(path_) != 0};
     }
 
     std::optional<std::size_t> read(std::span<char> buffer) override {
+        const auto held = system_.guard();
         if (system_.failing_reads.count(path_) != 0) {
             return std::nullopt;
         }
@@ -39,9 +42,13 @@ class FakeHeldFile final : public HeldFile {
         return count;
     }
 
-    std::optional<std::uint64_t> size() override { return bytes().size(); }
+    std::optional<std::uint64_t> size() override {
+        const auto held = system_.guard();
+        return bytes().size();
+    }
 
     IoStatus read_at(std::uint64_t offset, std::span<char> buffer) override {
+        const auto held = system_.guard();
         if (system_.fail_read_at) {
             return IoStatus::failure("Input/output error");
         }
@@ -54,6 +61,7 @@ class FakeHeldFile final : public HeldFile {
     }
 
     IoStatus write_at(std::uint64_t offset, std::span<const char> bytes) override {
+        const auto held = system_.guard();
         if (!writable_) {
             return IoStatus::failure("Bad file descriptor");
         }
@@ -71,6 +79,7 @@ class FakeHeldFile final : public HeldFile {
     }
 
     IoStatus truncate(std::uint64_t length) override {
+        const auto held = system_.guard();
         if (system_.fail_truncate) {
             return IoStatus::failure("Input/output error");
         }
@@ -120,6 +129,7 @@ class FakeReplacement final : public Replacement {
     IoStatus sync() override { return system_.step(CopyStep::sync, "Input/output error"); }
 
     IoStatus commit() override {
+        const auto held = system_.guard();
         IoStatus status = system_.step(CopyStep::commit, "Device or resource busy");
         if (status.ok()) {
             system_.files[path_] = bytes_;
@@ -141,7 +151,57 @@ class FakeReplacement final : public Replacement {
     bool committed_ = false;
 };
 
+// A new file that appears under its name, whole, when committed.
+class FakeNewFile final : public Replacement {
+  public:
+    FakeNewFile(FakeSystem& system, std::string path) : system_(system), path_(std::move(path)) {
+        ++system_.new_files_left;
+    }
+    ~FakeNewFile() override {
+        if (!committed_) {
+            --system_.new_files_left;
+        }
+    }
+
+    IoStatus append(std::span<const char> bytes) override {
+        const std::size_t allowed = system_.allow_write(bytes.size());
+        bytes_.append(bytes.data(), allowed);
+        return allowed == bytes.size() ? IoStatus::success()
+                                       : IoStatus::failure("No space left on device");
+    }
+    IoStatus sync() override { return system_.step(CopyStep::sync, "Input/output error"); }
+    IoStatus commit() override {
+        const auto held = system_.guard();
+        IoStatus status = system_.step(CopyStep::commit, "Device or resource busy");
+        if (status.ok()) {
+            system_.files[path_] = bytes_;
+            committed_ = true;
+            --system_.new_files_left;
+        }
+        return status;
+    }
+    IoStatus sync_folder() override {
+        return system_.step(CopyStep::sync_folder, "Input/output error");
+    }
+
+  private:
+    FakeSystem& system_;
+    std::string path_;
+    std::string bytes_;
+    bool committed_ = false;
+};
+
 }  // namespace
+
+OpenedReplacement FakeSystem::start_new_file(const std::string& path) {
+    const auto held = guard();
+    IoStatus status = step(CopyStep::create, "Permission denied");
+    if (!status.ok()) {
+        return {nullptr, ReplacementFault::cannot_create, status};
+    }
+    return {std::make_unique<FakeNewFile>(*this, path), ReplacementFault::none,
+            IoStatus::success()};
+}
 
 void FakeSystem::visit_names(const std::string& dir,
                              const std::function<bool(std::string_view)>& visit) {
@@ -149,29 +209,121 @@ void FakeSystem::visit_names(const std::string& dir,
         throw std::bad_alloc();
     }
     std::vector<std::string> names;
-    auto add_child = [&](const std::string& path) {
-        if (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0) {
-            const std::string rest = path.substr(dir.size());
-            if (rest.find_first_of(separators) == std::string::npos) {
-                names.push_back(rest);
+    {
+        const auto held = guard();
+        auto add_child = [&](const std::string& path) {
+            if (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0) {
+                const std::string rest = path.substr(dir.size());
+                if (rest.find_first_of(separators) == std::string::npos) {
+                    names.push_back(rest);
+                }
             }
+        };
+        for (const auto& [path, bytes] : files) {
+            add_child(path);
         }
-    };
-    for (const auto& [path, bytes] : files) {
-        add_child(path);
+        for (const std::string& path : directories) {
+            add_child(path);
+        }
+        for (const std::string& path : devices) {
+            add_child(path);
+        }
+        for (const auto& [path, target] : links) {
+            add_child(path);
+        }
     }
-    for (const std::string& path : directories) {
-        add_child(path);
-    }
+    // Called unlocked, as a real listing would let other threads go on.
     for (const std::string& name : names) {
-        ++names_visited;
+        {
+            const auto held = guard();
+            ++names_visited;
+        }
         if (!visit(name)) {
             return;
         }
     }
 }
 
+std::optional<std::string> FakeSystem::resolve(const std::string& path) const {
+    constexpr int kMaxLinksFollowed = 40;
+    std::string resolved = path;
+    for (int followed = 0; followed < kMaxLinksFollowed; ++followed) {
+        bool changed = false;
+        for (const auto& [link, target] : links) {
+            if (resolved == link) {
+                resolved = target;
+                changed = true;
+            } else if (resolved.size() > link.size() && resolved.starts_with(link) &&
+                       separators.find(resolved[link.size()]) != std::string::npos) {
+                resolved = target + resolved.substr(link.size());
+                changed = true;
+            }
+        }
+        if (!changed) {
+            return resolved;
+        }
+    }
+    return std::nullopt;
+}
+
+bool FakeSystem::is_regular_file(const std::string& path) {
+    const auto held = guard();
+    const std::optional<std::string> resolved = resolve(path);
+    return resolved && files.count(*resolved) != 0;
+}
+
+EntryFacts FakeSystem::entry_facts(const std::string& path) {
+    const auto held = guard();
+    EntryFacts facts;
+    std::string bare = path == "." ? std::string() : path;  // "" is the current folder
+    if (!bare.empty() && separators.find(bare.back()) != std::string::npos) {
+        bare.pop_back();
+    }
+    facts.is_link = links.count(bare) != 0;
+    const std::optional<std::string> resolved = resolve(bare);
+    if (!resolved) {
+        return facts;
+    }
+    if (resolved->empty()) {
+        facts.kind = PathKind::folder;
+        facts.id = identity(*resolved);
+        return facts;
+    }
+    facts.kind = path_kind(*resolved);
+    if (facts.kind != PathKind::missing) {
+        facts.id = identity(*resolved);
+    }
+    return facts;
+}
+
+IoStatus FakeSystem::list_folder(const std::string& dir,
+                                 const std::function<bool(std::string_view)>& visit) {
+    std::string listed;
+    {
+        const auto held = guard();
+        const std::optional<std::string> resolved = resolve(dir);
+        const std::string bare =
+            dir.empty() ? dir : dir.substr(0, dir.size() - 1);  // without its separator
+        if (unlistable.count(bare) != 0 || (resolved && unlistable.count(*resolved) != 0)) {
+            return IoStatus::failure("Permission denied");
+        }
+        if (!resolved || (!dir.empty() && path_kind(*resolved) != PathKind::folder)) {
+            return IoStatus::failure("No such file or directory");
+        }
+        listed = *resolved;
+    }
+    visit_names(listed, visit);
+    return IoStatus::success();
+}
+
+std::chrono::nanoseconds FakeSystem::monotonic_time() {
+    const auto held = guard();
+    clock += clock_step;
+    return clock;
+}
+
 PathKind FakeSystem::path_kind(const std::string& path) {
+    const auto held = guard();
     if (files.count(path) != 0) {
         return PathKind::regular_file;
     }
@@ -185,6 +337,7 @@ PathKind FakeSystem::path_kind(const std::string& path) {
 }
 
 FileId FakeSystem::identity(const std::string& path) {
+    const auto held = guard();
     const auto [entry, added] = ids_.try_emplace(path, next_id_);
     if (added) {
         ++next_id_;
@@ -197,6 +350,7 @@ void FakeSystem::replace_identity(const std::string& path) {
 }
 
 std::optional<FileId> FakeSystem::file_id(const std::string& path) {
+    const auto held = guard();
     if (on_file_id) {
         on_file_id(*this, ++file_id_calls_);
     }
@@ -206,7 +360,10 @@ std::optional<FileId> FakeSystem::file_id(const std::string& path) {
     return identity(path);
 }
 
-OpenedFile FakeSystem::open_file(const std::string& path) {
+OpenedFile FakeSystem::open_file(const std::string& asked) {
+    const auto held = guard();
+    opened.push_back(asked);
+    const std::string path = resolve(asked).value_or(asked);
     if (files.count(path) == 0 || unreadable.count(path) != 0) {
         return {nullptr, IoStatus::failure("No such file or directory")};
     }
@@ -216,6 +373,7 @@ OpenedFile FakeSystem::open_file(const std::string& path) {
 }
 
 OpenedReplacement FakeSystem::start_replacement(const std::string& path, HeldFile& /*original*/) {
+    const auto held = guard();
     IoStatus status = step(CopyStep::create, "Permission denied");
     if (!status.ok()) {
         return {nullptr, ReplacementFault::cannot_create, status};

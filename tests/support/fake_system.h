@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,14 @@ class FakeSystem final : public System {
     std::set<std::string> read_only;       // the system opens them for reading only
     std::set<std::string> read_only_mode;  // writable handles, but nobody's write bits are set
     std::map<std::string, std::uint64_t> link_counts;  // 1 where not given
+    // Symbolic links: the link's path, and the path it leads to (a folder or a file).
+    std::map<std::string, std::string> links;
+    std::set<std::string> unlistable;  // folders that exist but cannot be listed
+    unsigned processors = 4;
+    std::chrono::nanoseconds clock{0};       // what monotonic_time gives
+    std::chrono::nanoseconds clock_step{0};  // added to the clock at each reading
+    std::vector<std::string> opened;         // every path open_file was asked for
+    int new_files_left = 0;                  // new files neither committed nor removed
     // Bytes that writes may still put into files before a write fails part way; unlimited
     // when empty. Writes after the failure succeed again (the undo needs them).
     std::optional<std::size_t> write_budget;
@@ -77,8 +86,14 @@ class FakeSystem final : public System {
     bool stdout_is_terminal() override { return terminal; }
     bool stderr_is_terminal() override { return terminal; }
     void write_stderr(std::string_view bytes) override { err += bytes; }
-    bool is_regular_file(const std::string& path) override { return files.count(path) != 0; }
+    bool is_regular_file(const std::string& path) override;
     PathKind path_kind(const std::string& path) override;
+    EntryFacts entry_facts(const std::string& path) override;
+    IoStatus list_folder(const std::string& dir,
+                         const std::function<bool(std::string_view)>& visit) override;
+    OpenedReplacement start_new_file(const std::string& path) override;
+    unsigned processor_count() override { return processors; }
+    std::chrono::nanoseconds monotonic_time() override;
     void visit_names(const std::string& dir,
                      const std::function<bool(std::string_view)>& visit) override;
     std::optional<FileId> file_id(const std::string& path) override;
@@ -107,8 +122,15 @@ class FakeSystem final : public System {
     std::size_t allow_write(std::size_t wanted);
     // Fails once at `step` when that is the step chosen to fail.
     IoStatus step(CopyStep step, std::string_view reason);
+    // The path with every link in it replaced by where it leads; nothing for a loop.
+    std::optional<std::string> resolve(const std::string& path) const;
+    // Held by every call that the program may make from several threads.
+    std::unique_lock<std::recursive_mutex> guard() {
+        return std::unique_lock<std::recursive_mutex>(mutex_);
+    }
 
   private:
+    std::recursive_mutex mutex_;
     std::map<std::string, std::uint64_t> ids_;
     std::uint64_t next_id_ = 1;
     int file_id_calls_ = 0;

@@ -1,0 +1,344 @@
+#include "lint/archive_scan.h"
+
+#include <algorithm>
+#include <array>
+
+#include "layout/text.h"
+#include "run/start_up.h"
+
+#if PDRCHK_ARCHIVES
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+#endif
+
+namespace pdrchk::lint {
+namespace {
+
+// The signatures of the formats a vendor receives, for a build that cannot read them.
+struct Signature {
+    std::size_t offset;
+    std::string_view bytes;
+};
+
+constexpr std::array kSignatures{
+    Signature{0, "PK\x03\x04"},
+    Signature{0, "PK\x05\x06"},
+    Signature{0, "7z\xBC\xAF\x27\x1C"},
+    Signature{0, "Rar!\x1A\x07"},
+    Signature{0, "MSCF"},
+    Signature{0, "\x1F\x8B"},
+    Signature{0, "BZh"},
+    Signature{0,
+              "\xFD"
+              "7zXZ"},
+    Signature{0, "\x28\xB5\x2F\xFD"},
+    Signature{2, "-lh"},
+    Signature{257, "ustar"},
+};
+
+}  // namespace
+
+bool looks_like_archive(std::string_view first_bytes) {
+    return std::any_of(kSignatures.begin(), kSignatures.end(), [&](const Signature& s) {
+        return first_bytes.size() >= s.offset + s.bytes.size() &&
+               first_bytes.substr(s.offset, s.bytes.size()) == s.bytes;
+    });
+}
+
+#if !PDRCHK_ARCHIVES
+
+bool archives_supported() {
+    return false;
+}
+
+ArchiveScan scan_archive(HeldFile& /*file*/, const std::string& /*shown*/) {
+    return {};
+}
+
+#else
+
+namespace {
+
+constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr char kInnerSeparator = '!';
+
+struct ArchiveFreer {
+    void operator()(archive* reader) const { archive_read_free(reader); }
+};
+using Reader = std::unique_ptr<archive, ArchiveFreer>;
+
+// Only formats and filters built into the library: none that starts another program.
+Reader new_reader() {
+    Reader reader(archive_read_new());
+    for (const auto support :
+         {archive_read_support_format_zip, archive_read_support_format_7zip,
+          archive_read_support_format_rar, archive_read_support_format_rar5,
+          archive_read_support_format_lha, archive_read_support_format_cab,
+          archive_read_support_format_tar, archive_read_support_format_cpio,
+          archive_read_support_format_iso9660, archive_read_support_filter_gzip,
+          archive_read_support_filter_bzip2, archive_read_support_filter_xz,
+          archive_read_support_filter_lzma, archive_read_support_filter_zstd,
+          archive_read_support_filter_lz4, archive_read_support_filter_compress}) {
+        support(reader.get());
+    }
+    return reader;
+}
+
+// Hands libarchive the bytes of a held file, from its start.
+struct FileSource {
+    HeldFile& file;
+    std::array<char, kBlockBytes> block{};
+    std::uint64_t offset = 0;
+    bool positioned = false;  // read with read_at, so the file can be read through again
+
+    static la_ssize_t read(archive* reader, void* data, const void** bytes) {
+        auto& source = *static_cast<FileSource*>(data);
+        *bytes = source.block.data();
+        if (!source.positioned) {
+            const std::optional<std::size_t> got = source.file.read(source.block);
+            if (!got) {
+                archive_set_error(reader, EIO, "the file cannot be read");
+                return -1;
+            }
+            return static_cast<la_ssize_t>(*got);
+        }
+        const std::uint64_t size = source.file.size().value_or(0);
+        const auto count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(kBlockBytes, size - std::min(size, source.offset)));
+        if (!source.file.read_at(source.offset, std::span(source.block).first(count)).ok()) {
+            archive_set_error(reader, EIO, "the file cannot be read");
+            return -1;
+        }
+        source.offset += count;
+        return static_cast<la_ssize_t>(count);
+    }
+};
+
+// Hands an inner archive the bytes of the outer archive's current entry.
+struct EntrySource {
+    archive* outer;
+    std::array<char, kBlockBytes> block{};
+
+    static la_ssize_t read(archive* reader, void* data, const void** bytes) {
+        auto& source = *static_cast<EntrySource*>(data);
+        *bytes = source.block.data();
+        const la_ssize_t got = archive_read_data(source.outer, source.block.data(), kBlockBytes);
+        if (got < 0) {
+            archive_set_error(reader, EIO, "%s", archive_error_string(source.outer));
+        }
+        return got;
+    }
+};
+
+// The current entry as a file for the description reader, cut at kMaxEntryBytes.
+class EntryFile final : public HeldFile {
+  public:
+    explicit EntryFile(archive* reader) : reader_(reader) {}
+    bool lock(LockKind, std::chrono::milliseconds) override { return true; }
+    std::optional<FileFacts> facts() override { return std::nullopt; }
+    std::optional<std::size_t> read(std::span<char> buffer) override {
+        if (read_ >= kMaxEntryBytes) {
+            char probe = 0;
+            capped_ = capped_ || archive_read_data(reader_, &probe, 1) > 0;
+            return 0;
+        }
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(buffer.size(), kMaxEntryBytes - read_));
+        const la_ssize_t got = archive_read_data(reader_, buffer.data(), wanted);
+        if (got < 0) {
+            fault_ = archive_error_string(reader_) != nullptr ? archive_error_string(reader_)
+                                                              : "damaged entry";
+            return std::nullopt;
+        }
+        read_ += static_cast<std::uint64_t>(got);
+        return static_cast<std::size_t>(got);
+    }
+    std::optional<std::uint64_t> size() override { return std::nullopt; }
+    IoStatus read_at(std::uint64_t, std::span<char>) override { return unsupported(); }
+    IoStatus write_at(std::uint64_t, std::span<const char>) override { return unsupported(); }
+    IoStatus truncate(std::uint64_t) override { return unsupported(); }
+    IoStatus sync() override { return IoStatus::success(); }
+
+    bool capped() const { return capped_; }
+    const std::string& fault() const { return fault_; }
+
+  private:
+    static IoStatus unsupported() { return IoStatus::failure("Bad file descriptor"); }
+
+    archive* reader_;
+    std::uint64_t read_ = 0;
+    bool capped_ = false;
+    std::string fault_;
+};
+
+std::string error_of(archive* reader) {
+    const char* text = archive_error_string(reader);
+    return text != nullptr ? text : "damaged archive";
+}
+
+std::string folder_part(std::string_view name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
+}
+
+bool is_description_name(std::string_view name) {
+    const std::string_view base = name.substr(folder_part(name).size());
+    return base.size() == kDescriptionName.size() && upper_case(base) == kDescriptionName;
+}
+
+// One pass over an open archive.
+class ArchiveWalk {
+  public:
+    ArchiveWalk(archive* reader, std::string prefix)
+        : reader_(reader), prefix_(std::move(prefix)) {}
+
+    // Reads every entry: the descriptions and the names of the files.
+    ArchiveScan read_descriptions() {
+        ArchiveScan scan;
+        std::vector<std::string> files;
+        archive_entry* entry = nullptr;
+        for (;;) {
+            const int status = archive_read_next_header(reader_, &entry);
+            if (status == ARCHIVE_EOF) {
+                break;
+            }
+            if (status < ARCHIVE_WARN) {
+                scan.is_archive = scan.is_archive || archive_format(reader_) != 0;
+                scan.fault = scan.is_archive ? error_of(reader_) : std::string();
+                break;
+            }
+            scan.is_archive = true;
+            const char* raw = archive_entry_pathname(entry);
+            const std::string name = raw != nullptr ? raw : "";
+            if (archive_entry_filetype(entry) != AE_IFREG) {
+                continue;
+            }
+            files.push_back(name);
+            if (is_description_name(name)) {
+                scan.descriptions.push_back(read_entry(entry, name));
+            }
+        }
+        for (ArchivedDescription& found : scan.descriptions) {
+            found.neighbours = neighbours_of(found, files);
+        }
+        return scan;
+    }
+
+    // Opens each file entry as an archive in its own right and takes the descriptions of the
+    // first that has any.
+    ArchiveScan read_inner_descriptions() {
+        ArchiveScan scan;
+        archive_entry* entry = nullptr;
+        for (;;) {
+            const int status = archive_read_next_header(reader_, &entry);
+            if (status == ARCHIVE_EOF) {
+                break;
+            }
+            if (status < ARCHIVE_WARN) {
+                scan.fault = error_of(reader_);
+                break;
+            }
+            if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_is_encrypted(entry)) {
+                continue;
+            }
+            const char* raw = archive_entry_pathname(entry);
+            EntrySource source{reader_};
+            Reader inner = new_reader();
+            if (archive_read_open(inner.get(), &source, nullptr, EntrySource::read, nullptr) !=
+                ARCHIVE_OK) {
+                continue;
+            }
+            ArchiveScan found =
+                ArchiveWalk(inner.get(), prefix_ + (raw != nullptr ? raw : "") + kInnerSeparator)
+                    .read_descriptions();
+            if (!found.descriptions.empty()) {
+                return found;
+            }
+        }
+        return scan;
+    }
+
+  private:
+    ArchivedDescription read_entry(archive_entry* entry, const std::string& name) {
+        ArchivedDescription found;
+        found.shown = prefix_ + name;
+        found.own_name = name.substr(folder_part(name).size());
+        if (archive_entry_is_encrypted(entry)) {
+            found.fault = "the entry is encrypted";
+            return found;
+        }
+        EntryFile file(reader_);
+        found.text = read_description(file);
+        found.capped = file.capped();
+        if (found.text.unreadable) {
+            found.fault = file.fault().empty() ? "the entry cannot be read" : file.fault();
+        }
+        return found;
+    }
+
+    static std::vector<std::string> neighbours_of(const ArchivedDescription& found,
+                                                  const std::vector<std::string>& files) {
+        const std::string inner = found.shown.substr(found.shown.find_last_of(kInnerSeparator) + 1);
+        const std::string folder = folder_part(inner);
+        std::vector<std::string> names;
+        for (const std::string& file : files) {
+            if (file.size() > folder.size() && file.starts_with(folder) &&
+                file.find('/', folder.size()) == std::string::npos) {
+                names.push_back(file.substr(folder.size()));
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    archive* reader_;
+    std::string prefix_;
+};
+
+// An archive that libarchive cannot even open is damaged when it starts like one.
+ArchiveScan unopened(HeldFile& file, archive* reader) {
+    ArchiveScan scan;
+    std::string first(kArchiveSniffBytes, '\0');
+    const std::uint64_t size = file.size().value_or(0);
+    first.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, first.size())));
+    if (file.read_at(0, first).ok() && looks_like_archive(first)) {
+        scan.is_archive = true;
+        scan.fault = error_of(reader);
+    }
+    return scan;
+}
+
+}  // namespace
+
+bool archives_supported() {
+    return true;
+}
+
+ArchiveScan scan_archive(HeldFile& file, const std::string& shown) {
+    const std::string prefix = shown + kInnerSeparator;
+    FileSource source{file};
+    Reader reader = new_reader();
+    if (archive_read_open(reader.get(), &source, nullptr, FileSource::read, nullptr) !=
+        ARCHIVE_OK) {
+        return unopened(file, reader.get());
+    }
+    ArchiveScan scan = ArchiveWalk(reader.get(), prefix).read_descriptions();
+    if (!scan.is_archive || !scan.descriptions.empty() || !scan.fault.empty()) {
+        return scan;
+    }
+    FileSource again{file};
+    again.positioned = true;
+    Reader second = new_reader();
+    if (archive_read_open(second.get(), &again, nullptr, FileSource::read, nullptr) != ARCHIVE_OK) {
+        return scan;
+    }
+    ArchiveScan inner = ArchiveWalk(second.get(), prefix).read_inner_descriptions();
+    inner.is_archive = true;
+    return inner;
+}
+
+#endif
+
+}  // namespace pdrchk::lint

@@ -1,0 +1,46 @@
+// Descriptions inside archives, read through libarchive from a held file: nothing is unpacked
+// to disk and no path is handed to the library. Every README.PDR entry (in any folder, in any
+// case) is read with the bounds of the description reader; when the archive has none, an
+// archive inside it is opened, one level deep, to look for one there.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lint/description_text.h"
+#include "platform/system.h"
+
+namespace pdrchk::lint {
+
+// Decompressed bytes read of one entry at most; what lies beyond is left unchecked.
+inline constexpr std::uint64_t kMaxEntryBytes = 64ULL * 1024 * 1024;
+
+struct ArchivedDescription {
+    std::string shown;  // "ARCHIVE!PROG/README.PDR", the inner path escaped
+    DescriptionText text;
+    std::vector<std::string> neighbours;  // the files in the same folder of the archive
+    std::string own_name;
+    bool capped = false;  // kMaxEntryBytes were read and more was there
+    std::string fault;    // why the entry could not be read (encrypted, damaged), or empty
+};
+
+struct ArchiveScan {
+    bool is_archive = false;  // false: the file is not in a format that libarchive reads
+    std::string fault;        // why the archive could not be read through, or empty
+    std::vector<ArchivedDescription> descriptions;
+};
+
+// Whether this build reads archives at all.
+bool archives_supported();
+
+// Whether the first bytes of a file are those of an archive this build reads; with no
+// archive support, whether they look like one of the common formats.
+bool looks_like_archive(std::string_view first_bytes);
+// How many first bytes looks_like_archive needs.
+inline constexpr std::size_t kArchiveSniffBytes = 512;
+
+// Reads `file` from its start as an archive named `shown`.
+ArchiveScan scan_archive(HeldFile& file, const std::string& shown);
+
+}  // namespace pdrchk::lint

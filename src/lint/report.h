@@ -1,0 +1,70 @@
+// The report of a run over many descriptions: one row per submission (and per further
+// description of a submission that holds several), as CSV or as JSON lines, and the closing
+// summary line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pdrchk::lint {
+
+enum class RowVerdict { pass, stamped, stamp_fails, fail, unreadable, no_description, unstamped };
+
+std::string_view verdict_name(RowVerdict verdict);
+// Whether the verdict makes the run's exit status 1.
+bool is_failing(RowVerdict verdict);
+
+struct ReportRow {
+    std::string path;  // as shown: "sub/README.PDR", "SUB.ZIP!PROG/README.PDR"
+    RowVerdict verdict = RowVerdict::pass;
+    std::string verification_id;  // when stamped and verifying
+    int errors = 0;
+    int warnings = 0;
+    std::string first_error_code;  // "PDR302", empty when there is no error
+    int first_error_line = 0;      // 0 when unknown or there is no error
+    std::string reason;            // why it is unreadable or has no description
+};
+
+// --- CSV (RFC 4180) ------------------------------------------------------------------------
+// Lines end in CR LF. A field is quoted when it holds a comma, a quote, a CR or an LF, or
+// starts or ends with a space; a quote inside is doubled. Bytes are written as they are, so a
+// name that is not UTF-8 keeps its exact bytes and can still be matched with the file system
+// (a spreadsheet may show such bytes as replacement characters).
+std::string csv_field(std::string_view value);
+void append_csv_header(std::string& out);
+void append_csv_row(std::string& out, const ReportRow& row);
+
+// --- JSON lines ------------------------------------------------------------------------------
+//   {"path":..,"verdict":"fail","verification_id":null,"errors":1,"warnings":0,
+//    "first_error_code":"PDR302","first_error_line":3,"reason":null}
+// Bytes of a name that are not UTF-8 become U+FFFD. Lines end in LF, so the reports of
+// several runs concatenate into one.
+void append_json_row(std::string& out, const ReportRow& row);
+
+// --- summary ---------------------------------------------------------------------------------
+struct Tally {
+    std::uint64_t descriptions = 0;
+    std::uint64_t folders = 0;   // submissions that are folders
+    std::uint64_t archives = 0;  // submissions that are archives
+    std::uint64_t pass = 0;
+    std::uint64_t stamped = 0;
+    std::uint64_t stamp_fails = 0;
+    std::uint64_t fail = 0;
+    std::uint64_t unstamped = 0;
+    std::uint64_t unreadable = 0;
+    std::uint64_t no_description = 0;
+
+    void count(RowVerdict verdict);
+};
+
+// "1,234": decimal with thousands separators.
+std::string with_separators(std::uint64_t number);
+
+// "12,408 descriptions in 11,902 archives: 10,771 pass, 1,204 stamped, 311 fail,
+// 45 unreadable; 3.2 s". Pass, stamped and fail are always named, the rarer verdicts only
+// when they occur; the places are folders, archives, or both.
+std::string summary_line(const Tally& tally, double seconds);
+
+}  // namespace pdrchk::lint

@@ -1,0 +1,43 @@
+// The walk of a tree of folders for submissions: each folder that holds a README.PDR (in any
+// case) and every regular file outside them, which may be an archive. A folder with a
+// description is a submission whose insides belong to it, so the walk does not go into it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/system.h"
+
+namespace pdrchk::lint {
+
+struct WalkFound {
+    enum class Kind {
+        description,  // `path` is the README.PDR of the folder `folder`
+        candidate,    // `path` is a regular file outside every submission
+        unlistable,   // the folder `path` cannot be listed; `reason` says why
+        loop,         // the link `path` leads back to a folder the walk is inside
+    };
+    Kind kind = Kind::description;
+    std::string path;
+    std::string folder;  // with its trailing separator; empty for the current folder
+    std::string reason;
+};
+
+struct WalkOptions {
+    bool follow_links = false;  // go into folders that symbolic links lead to
+    bool want_candidates = false;
+};
+
+// The README.PDR among a folder's names: the exact name when it is a regular file, else the one
+// regular file whose name differs only in case; empty when there is none or more than one.
+std::string description_among(System& system, const std::string& dir,
+                              const std::vector<std::string>& names);
+
+// Walks the folder `root` (ending in a separator, or empty for the current folder) in path
+// order: each folder's names sorted bytewise, one folder at a time, so memory grows with the
+// largest folder and the depth, never with the number of submissions. Calls `found` for each
+// find until it returns false; false when it was stopped so.
+bool walk_tree(System& system, const std::string& root, const WalkOptions& options,
+               const std::function<bool(WalkFound)>& found);
+
+}  // namespace pdrchk::lint
