@@ -107,10 +107,20 @@ else()
     file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides overrides)
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
-                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint)
+                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint
+                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-static
+                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-archives)
     if(TARGET pdrlint)
         file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint more)
         string(APPEND overrides "${more}")
+        if(PDRLINT_STATIC)
+            file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-static more)
+            string(APPEND overrides "${more}")
+        endif()
+        if(PDRLINT_STATIC AND PDRCHK_ARCHIVES_STATIC)
+            file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-archives more)
+            string(APPEND overrides "${more}")
+        endif()
     endif()
     file(WRITE ${pdrchk_docs}/lintian-overrides "${overrides}")
     install(FILES ${pdrchk_docs}/lintian-overrides
@@ -178,8 +188,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PDRCHK_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# pdrchk.exe (and pdrlint) are linked statically: they need no other package.
+# pdrchk.exe is linked statically and needs no other package; pdrlint with archives links
+# libarchive and the C++ runtime dynamically, and dpkg-shlibdeps names their packages.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+if(TARGET pdrlint AND NOT PDRLINT_STATIC)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)

@@ -18,9 +18,9 @@ struct LintOptions {
     std::string shown_name;  // how the file is named in findings
     // The names of the files beside the description, for the file list's warnings; nothing
     // when the description does not stand in a folder.
-    std::optional<std::vector<std::string>> neighbours;
+    std::optional<std::vector<std::string>> neighbours = {};
     // The description's own file name, which the list need not name.
-    std::string own_name;
+    std::string own_name = {};
 };
 
 struct LintResult {

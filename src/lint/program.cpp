@@ -346,7 +346,13 @@ class Linter {
     void scan() {
         paths_walked_.assign(options_.files.size(), 0);
         paths_read_.assign(options_.files.size(), 0);
-        const unsigned workers = options_.jobs != 0 ? options_.jobs : system_.processor_count();
+        unsigned workers = options_.jobs != 0 ? options_.jobs : system_.processor_count();
+        if (!options_.recursive) {
+            // Without -r there is one job per PATH: more threads would only cost their start.
+            const auto paths =
+                static_cast<unsigned>(std::max<std::size_t>(1, options_.files.size()));
+            workers = std::min(workers, paths);
+        }
         using Pool = OrderedPool<Job, Checked>;
         Pool pool(workers, sorted_, kProgressTick);
         pool.run(Pool::Steps{
