@@ -24,7 +24,7 @@ class OrderedPool {
     using Push = std::function<bool(Job)>;
 
     struct Steps {
-        std::function<void(const Push&)> produce;  // on its own thread
+        std::function<void(const Push&)> produce;  // on its own thread (with one worker: here)
         std::function<Result(Job&)> work;          // on the workers; must not throw
         std::function<bool(Result&)> receive;      // on the calling thread; false stops
         std::function<void()> idle;                // on the calling thread, between results
@@ -37,6 +37,10 @@ class OrderedPool {
           window_(kJobsPerWorker * workers_) {}
 
     void run(const Steps& steps) {
+        if (workers_ == 1) {
+            run_here(steps);
+            return;
+        }
         std::thread producer([&] {
             steps.produce([&](Job job) { return push(std::move(job)); });
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -56,6 +60,21 @@ class OrderedPool {
 
   private:
     static constexpr unsigned kJobsPerWorker = 4;
+
+    // One worker: each job is done and received on the calling thread as it is found, in
+    // that order, with no thread to start and no hand-over between threads.
+    void run_here(const Steps& steps) {
+        bool going = true;
+        steps.produce([&](Job job) {
+            if (!going) {
+                return false;
+            }
+            Result result = steps.work(job);
+            going = steps.receive(result);
+            steps.idle();
+            return going;
+        });
+    }
 
     bool push(Job job) {
         std::unique_lock<std::mutex> lock(mutex_);
