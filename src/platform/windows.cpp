@@ -382,6 +382,28 @@ std::wstring final_path(HANDLE handle) {
 // original's security descriptor (owner included) and creation time and works while the
 // original is held open. So the copy never has to be given an owner: cannot_keep_owner does
 // not arise on Windows.
+
+// Makes a new hidden file named `stem` and a number, trying the next number while the name is
+// taken; gives its name and handle, or the system's error.
+DWORD create_hidden_file(const std::wstring& stem, std::wstring& path, ScopedHandle& handle) {
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < kCopyNameTries; ++attempt) {
+        std::wstring name = stem + std::to_wstring(attempt);
+        ScopedHandle created(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_HIDDEN, nullptr));
+        if (created.valid()) {
+            path = std::move(name);
+            handle = std::move(created);
+            return NO_ERROR;
+        }
+        error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            return error;
+        }
+    }
+    return error;
+}
+
 class WindowsReplacement final : public Replacement {
   public:
     WindowsReplacement(std::wstring target_path, DWORD original_attributes)
@@ -401,22 +423,7 @@ class WindowsReplacement final : public Replacement {
         const std::wstring stem = target_path_.substr(0, slash + 1) + L"." +
                                   target_path_.substr(slash + 1) + L".stamp-" +
                                   std::to_wstring(::GetCurrentProcessId()) + L"-";
-        DWORD error = ERROR_FILE_EXISTS;
-        for (int attempt = 0; attempt < kCopyNameTries; ++attempt) {
-            std::wstring name = stem + std::to_wstring(attempt);
-            ScopedHandle copy(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_HIDDEN, nullptr));
-            if (copy.valid()) {
-                copy_path_ = std::move(name);
-                copy_ = std::move(copy);
-                return NO_ERROR;
-            }
-            error = ::GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-                return error;
-            }
-        }
-        return error;
+        return create_hidden_file(stem, copy_path_, copy_);
     }
 
     IoStatus append(std::span<const char> bytes) override {
@@ -485,22 +492,7 @@ class WindowsNewFile final : public Replacement {
     DWORD create() {
         const std::wstring stem =
             target_path_ + L".new-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
-        DWORD error = ERROR_FILE_EXISTS;
-        for (int attempt = 0; attempt < kCopyNameTries; ++attempt) {
-            std::wstring name = stem + std::to_wstring(attempt);
-            ScopedHandle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_HIDDEN, nullptr));
-            if (file.valid()) {
-                copy_path_ = std::move(name);
-                file_ = std::move(file);
-                return NO_ERROR;
-            }
-            error = ::GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-                return error;
-            }
-        }
-        return error;
+        return create_hidden_file(stem, copy_path_, file_);
     }
 
     IoStatus append(std::span<const char> bytes) override {

@@ -105,17 +105,18 @@ class FakeHeldFile final : public HeldFile {
     std::size_t read_at_ = 0;
 };
 
-class FakeReplacement final : public Replacement {
+// A file that takes its name, whole, when committed: a stamped copy that replaces a held file
+// (a new identity under the old name), or a new file such as a report. `left` counts those
+// neither committed nor removed.
+class FakeWholeFile final : public Replacement {
   public:
-    FakeReplacement(FakeSystem& system, std::string path)
-        : system_(system), path_(std::move(path)) {
-        ++system_.copies_started;
-        system_.note_write();
-        ++system_.copies_left;
+    FakeWholeFile(FakeSystem& system, std::string path, int& left, bool replaces)
+        : system_(system), path_(std::move(path)), left_(left), replaces_(replaces) {
+        ++left_;
     }
-    ~FakeReplacement() override {
+    ~FakeWholeFile() override {
         if (!committed_) {
-            --system_.copies_left;
+            --left_;
         }
     }
 
@@ -133,9 +134,11 @@ class FakeReplacement final : public Replacement {
         IoStatus status = system_.step(CopyStep::commit, "Device or resource busy");
         if (status.ok()) {
             system_.files[path_] = bytes_;
-            system_.replace_identity(path_);
+            if (replaces_) {
+                system_.replace_identity(path_);
+            }
             committed_ = true;
-            --system_.copies_left;
+            --left_;
         }
         return status;
     }
@@ -147,46 +150,8 @@ class FakeReplacement final : public Replacement {
   private:
     FakeSystem& system_;
     std::string path_;
-    std::string bytes_;
-    bool committed_ = false;
-};
-
-// A new file that appears under its name, whole, when committed.
-class FakeNewFile final : public Replacement {
-  public:
-    FakeNewFile(FakeSystem& system, std::string path) : system_(system), path_(std::move(path)) {
-        ++system_.new_files_left;
-    }
-    ~FakeNewFile() override {
-        if (!committed_) {
-            --system_.new_files_left;
-        }
-    }
-
-    IoStatus append(std::span<const char> bytes) override {
-        const std::size_t allowed = system_.allow_write(bytes.size());
-        bytes_.append(bytes.data(), allowed);
-        return allowed == bytes.size() ? IoStatus::success()
-                                       : IoStatus::failure("No space left on device");
-    }
-    IoStatus sync() override { return system_.step(CopyStep::sync, "Input/output error"); }
-    IoStatus commit() override {
-        const auto held = system_.guard();
-        IoStatus status = system_.step(CopyStep::commit, "Device or resource busy");
-        if (status.ok()) {
-            system_.files[path_] = bytes_;
-            committed_ = true;
-            --system_.new_files_left;
-        }
-        return status;
-    }
-    IoStatus sync_folder() override {
-        return system_.step(CopyStep::sync_folder, "Input/output error");
-    }
-
-  private:
-    FakeSystem& system_;
-    std::string path_;
+    int& left_;
+    bool replaces_;
     std::string bytes_;
     bool committed_ = false;
 };
@@ -199,8 +164,8 @@ OpenedReplacement FakeSystem::start_new_file(const std::string& path) {
     if (!status.ok()) {
         return {nullptr, ReplacementFault::cannot_create, status};
     }
-    return {std::make_unique<FakeNewFile>(*this, path), ReplacementFault::none,
-            IoStatus::success()};
+    return {std::make_unique<FakeWholeFile>(*this, path, new_files_left, false),
+            ReplacementFault::none, IoStatus::success()};
 }
 
 void FakeSystem::visit_names(const std::string& dir,
@@ -378,7 +343,9 @@ OpenedReplacement FakeSystem::start_replacement(const std::string& path, HeldFil
     if (!status.ok()) {
         return {nullptr, ReplacementFault::cannot_create, status};
     }
-    auto replacement = std::make_unique<FakeReplacement>(*this, path);
+    ++copies_started;
+    note_write();
+    auto replacement = std::make_unique<FakeWholeFile>(*this, path, copies_left, true);
     status = step(CopyStep::keep_owner, "Operation not permitted");
     if (!status.ok()) {
         return {nullptr, ReplacementFault::cannot_keep_owner, status};
