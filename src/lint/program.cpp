@@ -28,6 +28,11 @@
 namespace pdrchk::lint {
 namespace {
 
+// "-" on the command line names standard input, shown in findings as "<stdin>".
+constexpr std::string_view kStandardInputPath = "-";
+constexpr std::string_view kStandardInputName = "<stdin>";
+// More than any description holds: the reading judges what lies past its bounds anyway.
+constexpr std::size_t kMaxStandardInputBytes = 1024 * 1024;
 constexpr std::string_view kVersion = "pdrlint 1.0B";
 constexpr std::string_view kInformationUri = "";
 // A file larger than this is not rewritten by --fix: no description comes near it.
@@ -79,6 +84,7 @@ struct Job {
         loop,            // a link back into the walk
         trouble,         // a PATH that names nothing to read
         no_description,  // a folder PATH without a README.PDR
+        standard_input,  // "-": one description read from standard input
     };
     Kind kind = Kind::description;
     std::string path;
@@ -391,6 +397,10 @@ class Linter {
 
     bool produce_path(std::size_t index, const std::function<bool(Job)>& push) {
         const std::string& name = options_.files[index];
+        if (name == kStandardInputPath) {
+            return push(
+                {Job::Kind::standard_input, std::string(kStandardInputName), {}, {}, index});
+        }
         const PathStyle paths = system_.path_style();
         const PathKind kind = name.empty() ? PathKind::folder : system_.path_kind(name);
         if (kind == PathKind::regular_file) {
@@ -486,6 +496,9 @@ class Linter {
                     checked.rows.push_back(
                         {job.path, RowVerdict::unreadable, {}, 0, 0, {}, 0, job.reason});
                 }
+                break;
+            case Job::Kind::standard_input:
+                check_standard_input(checked);
                 break;
             case Job::Kind::no_description:
                 complain(checked, job.path, job.reason);
@@ -593,6 +606,17 @@ class Linter {
         });
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // A description piped in: no folder to compare its file list with, and nothing to fix.
+    void check_standard_input(Checked& checked) {
+        const std::string name(kStandardInputName);
+        const std::optional<std::string> bytes = system_.read_stdin(kMaxStandardInputBytes);
+        if (!bytes) {
+            unreadable_row(checked, name, "cannot be read");
+            return;
+        }
+        lint_text(read_description(*bytes), LintOptions{name}, nullptr, checked);
     }
 
     void check_file(const std::string& path, const std::string& folder, Checked& checked) {

@@ -13,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -98,6 +99,7 @@ FileId id_of(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+constexpr std::size_t kStdinBlock = 16 * 1024;
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kNewFileMode = 0666;
 
@@ -607,6 +609,26 @@ class PosixSystem final : public System {
 
     void write_stdout(std::string_view bytes) override { write_to(STDOUT_FILENO, bytes); }
     void write_stderr(std::string_view bytes) override { write_to(STDERR_FILENO, bytes); }
+
+    std::optional<std::string> read_stdin(std::size_t most) override {
+        std::string bytes;
+        std::array<char, kStdinBlock> block{};
+        while (bytes.size() < most) {
+            const ssize_t got =
+                ::read(STDIN_FILENO, block.data(), std::min(block.size(), most - bytes.size()));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return std::nullopt;
+            }
+            if (got == 0) {
+                break;
+            }
+            bytes.append(block.data(), static_cast<std::size_t>(got));
+        }
+        return bytes;
+    }
 
     static void write_to(int fd, std::string_view bytes) {
         while (!bytes.empty()) {

@@ -208,6 +208,8 @@ class System {
     virtual void write_stdout(std::string_view bytes) = 0;
     // Writes bytes to standard error unchanged; a failure is ignored.
     virtual void write_stderr(std::string_view bytes) = 0;
+    // Reads standard input to its end, or to `most` bytes; nothing when the read failed.
+    virtual std::optional<std::string> read_stdin(std::size_t most) = 0;
     // Sounds the console bell on the display itself, never through standard output; silent
     // when there is no console.
     virtual void ring_bell() = 0;

@@ -33,6 +33,7 @@ constexpr std::size_t kMaxTransfer = 1U << 30U;
 constexpr std::size_t kMaxConsoleChunk = 8192;
 // Names tried for a stamped copy before the folder is taken to refuse new files.
 constexpr int kCopyNameTries = 100;
+constexpr std::size_t kStdinBlock = 16 * 1024;
 // The attributes that SetFileAttributesW accepts.
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -779,6 +780,31 @@ class WindowsSystem final : public System {
     // unchanged, so that every line ends in exactly CR LF and a path keeps its UTF-8.
     void write_stdout(std::string_view bytes) override { write_to(STD_OUTPUT_HANDLE, bytes); }
     void write_stderr(std::string_view bytes) override { write_to(STD_ERROR_HANDLE, bytes); }
+
+    std::optional<std::string> read_stdin(std::size_t most) override {
+        const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+        if (in == INVALID_HANDLE_VALUE || in == nullptr) {
+            return std::nullopt;
+        }
+        std::string bytes;
+        std::string block(kStdinBlock, '\0');
+        while (bytes.size() < most) {
+            DWORD got = 0;
+            const auto wanted = static_cast<DWORD>(std::min(block.size(), most - bytes.size()));
+            if (!::ReadFile(in, block.data(), wanted, &got, nullptr)) {
+                // A pipe whose writer has gone ends the input; anything else is a failure.
+                if (::GetLastError() == ERROR_BROKEN_PIPE) {
+                    break;
+                }
+                return std::nullopt;
+            }
+            if (got == 0) {
+                break;
+            }
+            bytes.append(block.data(), got);
+        }
+        return bytes;
+    }
 
     static void write_to(DWORD which, std::string_view bytes) {
         const HANDLE out = ::GetStdHandle(which);

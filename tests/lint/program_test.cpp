@@ -71,6 +71,20 @@ TEST(PdrlintRun, WhatCannotBeReadExitsTwo) {
     EXPECT_EQ(run_lint(system, {"--format=xml"}).status, 2);
 }
 
+TEST(PdrlintRun, DashReadsOneDescriptionFromStandardInput) {
+    FakeSystem system;
+    system.in = Description().set(2, {":VERSION:"}).bytes();
+    const LintRun run = run_lint(system, {"-"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "<stdin>:3: error: the version is required [PDR302]\n"
+              "<stdin>: 1 error\n");
+    system.in = Description().bytes();
+    EXPECT_EQ(run_lint(system, {"-"}).status, 0);
+    system.stdin_fails = true;
+    EXPECT_EQ(run_lint(system, {"-"}).status, 2);
+}
+
 TEST(PdrlintRun, ExplainPrintsTheCodesExplanationAndFix) {
     FakeSystem system;
     const LintRun run = run_lint(system, {"--explain", "pdr101"});

@@ -62,6 +62,8 @@ class FakeSystem final : public System {
 
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error
+    std::string in;   // standard input
+    bool stdin_fails = false;
     // Standard output with each bell where it rang, as "\a": the order of the two.
     std::string transcript;
     // What standard output held when the file was first written, or a copy begun.
@@ -86,6 +88,12 @@ class FakeSystem final : public System {
     bool stdout_is_terminal() override { return terminal; }
     bool stderr_is_terminal() override { return terminal; }
     void write_stderr(std::string_view bytes) override { err += bytes; }
+    std::optional<std::string> read_stdin(std::size_t most) override {
+        if (stdin_fails) {
+            return std::nullopt;
+        }
+        return in.substr(0, most);
+    }
     bool is_regular_file(const std::string& path) override;
     PathKind path_kind(const std::string& path) override;
     EntryFacts entry_facts(const std::string& path) override;
