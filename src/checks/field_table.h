@@ -15,8 +15,8 @@ namespace pdrchk {
 
 struct FieldSpec;
 
-// What a field's check may look at: the field's title line within the line store, the field's
-// spec, and what earlier fields decided.
+// What a field's check may look at: the field's title line within the line store, its row of
+// the field table, and what earlier fields decided.
 struct FieldView {
     const LineStore& lines;
     std::int16_t title_line;
