@@ -93,7 +93,7 @@ FieldResult run_block_rule(const FieldView& field, const BlockRule& rule) {
 
 BlockRule limited_by_table(const FieldView& field, Presence presence,
                            std::optional<FindingCode> required, FindingCode too_long) {
-    return {presence, required, field.spec.max_chars, too_long};
+    return {presence, required, field.entry.max_chars, too_long};
 }
 
 // A list of requirements, one per line, counted but not measured.
@@ -180,8 +180,8 @@ FieldResult company_name_check(const FieldView& field) {
     // The name may go on over one more line; both count toward the limit.
     const std::int16_t length =
         add_wrapping(scan.value().length, stored_length(scan.line_after_cursor()));
-    if (length > field.spec.max_chars) {
-        scan.add(company_too_long, field.spec.max_chars);
+    if (length > field.entry.max_chars) {
+        scan.add(company_too_long, field.entry.max_chars);
     }
     return scan.finish();
 }
@@ -196,13 +196,14 @@ FieldResult address_check(const FieldView& field) {
     scan.account_value();
     const Block block = scan_block(scan);
     scan.add_to_line_total(block.length);
-    if (block.length > field.spec.max_chars) {
+    if (block.length > field.entry.max_chars) {
         // Too long an address is only a warning: it is shown at once and does not fail the file.
-        scan.result().notices.push_back({address_too_long, scan.cursor(), 0, field.spec.max_chars});
+        scan.result().notices.push_back(
+            {address_too_long, scan.cursor(), 0, field.entry.max_chars});
     }
     const auto block_line_count = static_cast<std::int16_t>(1 + block.lines_taken);
-    if (block_line_count > field.spec.max_lines) {
-        scan.add(address_too_many_lines, field.spec.max_lines);
+    if (block_line_count > field.entry.max_lines) {
+        scan.add(address_too_many_lines, field.entry.max_lines);
     }
     return scan.finish();
 }

@@ -20,7 +20,7 @@ struct FieldSpec;
 struct FieldView {
     const LineStore& lines;
     std::int16_t title_line;
-    const FieldSpec& spec;
+    const FieldSpec& entry;          // its row of the field table
     bool author_name_given = false;  // decided by :AUTHOR NAME:
 };
 
@@ -51,6 +51,13 @@ const FieldSpec& field_spec(std::int16_t field_number);
 
 inline std::string_view title(std::int16_t field_number) {
     return field_spec(field_number).title;
+}
+
+// A line whose first character after the margin is ":" looks like a field's title line: the
+// walks take it for the next field when a field's closing empty line is missing.
+inline constexpr std::size_t kTitleColonIndex = 5;
+inline bool looks_like_title(std::string_view line) {
+    return line.size() > kTitleColonIndex && line[kTitleColonIndex] == ':';
 }
 
 // Lines a description may have: every field's line limit and fifty more.

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "layout/line_store.h"
 
 namespace pdrchk {
 
@@ -102,6 +105,10 @@ struct Finding {
     std::int32_t number = 0;  // the limit the finding names, where it names one
     bool operator==(const Finding&) const = default;
 };
+
+// The finding of the first line fault that loading met; nothing for a file that could not be
+// read, which is not a fault of its layout.
+std::optional<Finding> line_fault_finding(const LineFault& fault);
 
 // The stable printable id of a code, such as "PDR101".
 std::string_view code_id(FindingCode code);

@@ -18,7 +18,7 @@ TitleValue extract_value(std::string_view trimmed_line, std::size_t title_length
 FieldScan::FieldScan(const FieldView& field)
     : field_(field),
       cursor_(field.title_line),
-      value_(extract_value(trim(field.lines.line_at(field.title_line)), field.spec.title.size())) {
+      value_(extract_value(trim(field.lines.line_at(field.title_line)), field.entry.title.size())) {
     result_.last_line = cursor_;
 }
 

@@ -19,12 +19,6 @@ using enum FindingCode;
 constexpr std::int32_t kPartNumberField = 7;
 constexpr std::int32_t kTotalPartsField = 8;
 constexpr std::int16_t kFileListField = 18;
-// A line whose first character after the margin is ":" looks like a title line.
-constexpr std::size_t kTitleColonIndex = 5;
-bool looks_like_title(std::string_view line) {
-    return line.size() > kTitleColonIndex && line[kTitleColonIndex] == ':';
-}
-
 // The ids of faults in the order of the fields and their empty lines.
 constexpr std::string_view kLayoutIdPrefix = "PDR2";
 constexpr std::string_view kNumberToken = "{n}";
@@ -46,19 +40,24 @@ StrictVerdict strict_verdict(const DescriptionText& text, const LineStore& lines
         MemoryFile file(text.held);
         LineStore loaded;
         if (const std::optional<LineFault> fault = load_lines(file, max_file_lines(), loaded)) {
-            const FindingCode code = fault->kind == LineFaultKind::too_many_lines ? too_many_lines
-                                     : fault->kind == LineFaultKind::bad_margin   ? bad_margin
-                                                                                  : line_too_long;
-            return {{{code, fault->line, fault->column}}, false, {}};
+            // A held text is never unreadable: the fault is one of its lines.
+            return {{line_fault_finding(*fault).value_or(Finding{line_too_long, fault->line})},
+                    false,
+                    {}};
         }
     }
-    const Judgement normal = judge_lines(lines, false, max_file_lines());
-    const bool stamped =
-        normal.kind == Judgement::Kind::previously_verified || find_stamp(lines).has_value();
+    // One walk serves both verdicts: a normal run's, and V's for a file with a stamp.
+    const WalkResult walk = walk_fields(lines);
+    const Judgement normal = judge_walk(lines, walk, std::nullopt, max_file_lines());
+    const std::optional<FoundStamp> stamp = find_stamp(lines);
+    const bool stamped = normal.kind == Judgement::Kind::previously_verified || stamp.has_value();
     if (!stamped) {
         return {normal.failures, false, normal.id};
     }
-    Judgement verified = judge_lines(lines, true, max_file_lines());
+    if (!stamp) {
+        return {{{verification_failed, 0}}, true, {}};  // V finds no stamp to compare with
+    }
+    Judgement verified = judge_walk(lines, walk, stamp->stored_id, max_file_lines());
     return {std::move(verified.failures), true, std::move(verified.id)};
 }
 

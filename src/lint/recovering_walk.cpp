@@ -12,13 +12,6 @@ namespace {
 
 using enum FindingCode;
 
-// A line whose first character after the margin is ":" looks like a field's title line.
-constexpr std::size_t kTitleColonIndex = 5;
-
-bool looks_like_title(std::string_view line) {
-    return line.size() > kTitleColonIndex && line[kTitleColonIndex] == ':';
-}
-
 bool is_blank(std::string_view line) {
     return !line.empty() && trim(line).empty();
 }

@@ -20,17 +20,8 @@ Ending findings_ending(const std::vector<Finding>& findings, std::string_view sh
 }
 
 Ending line_fault_ending(const LineFault& fault, std::string_view shown_path) {
-    switch (fault.kind) {
-        case LineFaultKind::too_many_lines:
-            return finding_ending({FindingCode::too_many_lines, fault.line, fault.column},
-                                  shown_path);
-        case LineFaultKind::line_too_long:
-            return finding_ending({FindingCode::line_too_long, fault.line, fault.column},
-                                  shown_path);
-        case LineFaultKind::bad_margin:
-            return finding_ending({FindingCode::bad_margin, fault.line, fault.column}, shown_path);
-        case LineFaultKind::unreadable:
-            break;
+    if (const std::optional<Finding> finding = line_fault_finding(fault)) {
+        return finding_ending(*finding, shown_path);
     }
     return Ending{true, {std::string(msg::kNotFound)}};
 }

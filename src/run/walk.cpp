@@ -9,13 +9,6 @@
 namespace pdrchk {
 namespace {
 
-// A line whose first character after the margin is ":" looks like a field's title line.
-constexpr std::size_t kTitleColonIndex = 5;
-
-bool looks_like_title(std::string_view line) {
-    return line.size() > kTitleColonIndex && line[kTitleColonIndex] == ':';
-}
-
 enum class FieldClose {
     at_empty_line,  // the cursor is on the empty line that closes the field
     at_next_title,  // the closing empty line is missing; the cursor is on the next title
