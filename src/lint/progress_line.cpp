@@ -33,8 +33,14 @@ void ProgressLine::draw(std::uint64_t done, std::uint64_t found, const std::stri
     const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
     std::array<char, kFiguresSize> figures{};
     std::snprintf(figures.data(), figures.size(), " done, %.0f/s, %.1f s ", rate, elapsed);
-    system_.write_stderr("\r" + with_separators(done) + "/" + with_separators(found) +
-                         figures.data() + printable(current) + kEraseToEnd);
+    std::string line = "\r";
+    line += with_separators(done);
+    line += "/";
+    line += with_separators(found);
+    line += figures.data();
+    line += printable(current);
+    line += kEraseToEnd;
+    system_.write_stderr(line);
 }
 
 void ProgressLine::erase() {

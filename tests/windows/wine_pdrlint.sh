@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The Windows pdrlint.exe under Wine on a real tree of submissions, side by side with the
+# Linux pdrlint: the same findings in the same order, the same report and the same exit
+# status, with "\" between folders on Windows; and an archive, which this build cannot read,
+# refused plainly.
+#
+# usage: wine_pdrlint.sh WINDOWS_PDRLINT LINUX_PDRLINT EXAMPLE_PDR
+set -uo pipefail
+
+if [ -z "${2:-}" ] || [ ! -x "$2" ]; then
+    echo "wine_pdrlint: no Linux pdrlint at '${2:-}' to compare with: build it first" \
+        "(cmake --workflow --preset ci)" >&2
+    exit 1
+fi
+windows_exe=$(realpath "$1")
+linux_exe=$(realpath "$2")
+example=$(realpath "$3")
+wine=${PDRCHK_WINE:-wine}
+export WINEDEBUG=-all
+
+passed=0
+failed=0
+check() { # check NAME CONDITION...
+    local name=$1
+    shift
+    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+
+# Three submissions in folders: one passing with its listed files, one failing under a
+# lower-case name, one with LF line ends two folders down; and a file of the program's own.
+mkdir -p tree/good tree/bad tree/deep/inner
+cp "$example" tree/good/README.PDR
+for listed in PDRCHK.EXE READPDR.FMT PDRCHK.1; do : > "tree/good/$listed"; done
+sed 's/:VERSION: 1.0B/:VERSION:/' "$example" > tree/bad/readme.pdr
+tr -d '\r' < "$example" > tree/deep/inner/README.PDR
+: > tree/deep/NOTES.TXT
+printf 'PK\x05\x06%018d' 0 | tr 0 '\0' > PROG.ZIP  # an empty zip archive
+
+# The run's time is the one thing that may differ; "\" becomes "/" to compare.
+comparable() { sed -E 's/; [0-9.]+ s$/; T s/' | tr '\\' '/'; }
+
+timeout 120 "$wine" "$windows_exe" -r tree -j 2 --sort --report=windows.csv \
+    > windows.out 2> windows.err
+windows_status=$?
+timeout 60 "$linux_exe" -r tree -j 2 --sort --report=linux.csv > linux.out 2> linux.err
+linux_status=$?
+
+check "the same exit status ($windows_status, $linux_status)" [ "$windows_status" -eq "$linux_status" ]
+check "exit status 1 for the failing descriptions" [ "$windows_status" -eq 1 ]
+check "the same findings in the same order" \
+    cmp -s <(comparable < windows.out) <(comparable < linux.out)
+check "the same report" cmp -s <(comparable < windows.csv) <(comparable < linux.csv)
+check "folders are named with backslashes" grep -q 'tree\\bad\\readme.pdr:3:' windows.out
+check "three descriptions in three folders" \
+    grep -q '^3 descriptions in 3 folders: 1 pass, 0 stamped, 2 fail; ' windows.out
+
+timeout 60 "$wine" "$windows_exe" PROG.ZIP > archive.out 2> archive.err
+archive_status=$?
+check "an archive exits 2" [ "$archive_status" -eq 2 ]
+check "an archive is refused plainly" \
+    grep -q '^pdrlint.exe: archives are not supported in this build' archive.err
+
+if [ "$failed" -ne 0 ]; then
+    echo "--- windows.out"; cat windows.out
+    echo "--- linux.out"; cat linux.out
+    echo "--- windows.err"; cat windows.err
+fi
+echo "wine_pdrlint: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
