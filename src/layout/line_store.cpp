@@ -1,7 +1,7 @@
 #include "layout/line_store.h"
 
-#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/system.h"
 
@@ -9,13 +9,25 @@ namespace pdrchk {
 namespace {
 
 constexpr std::size_t kReadBlock = 4 * 1024;
-// A CR ends a line; a Ctrl-Z ends the whole file.
-constexpr bool stops_line(char c) {
-    return c == kCr || c == kCtrlZ;
+
+// Where the first CR (which ends a line) or Ctrl-Z (which ends the whole file) stands in
+// `bytes`, or npos. Two memchr scans, each as fast as the library makes it, rather than one
+// test per byte: the first finds the CR, the second looks for a Ctrl-Z only before it.
+std::size_t find_line_stop(std::string_view bytes) {
+    const void* cr = std::memchr(bytes.data(), kCr, bytes.size());
+    const std::size_t before_cr =
+        cr == nullptr ? bytes.size()
+                      : static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data());
+    const void* ctrl_z = std::memchr(bytes.data(), kCtrlZ, before_cr);
+    if (ctrl_z != nullptr) {
+        return static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - bytes.data());
+    }
+    return cr == nullptr ? std::string_view::npos : before_cr;
 }
 
 // Reads a file through a block buffer, keeping the file offset and the last two bytes taken,
-// which tell whether the text ends with a line end.
+// which tell whether the text ends with a line end. The bytes taken are kept in the store a
+// block at a time, when the buffer is refilled, and the rest by keep_taken() at the end.
 class ByteReader {
   public:
     ByteReader(HeldFile& file, LineStore& store) : file_(file), store_(store) {}
@@ -24,6 +36,7 @@ class ByteReader {
     // data, nothing when a read failed. Valid until the next call.
     std::optional<std::string_view> available() {
         if (position_ == filled_) {
+            keep_taken();
             const std::optional<std::size_t> got = file_.read(buffer_);
             if (!got) {
                 return std::nullopt;
@@ -38,11 +51,17 @@ class ByteReader {
         if (count == 0) {
             return;
         }
-        store_.record_checked(std::string_view(buffer_.data() + position_, count));
         previous_ = count >= 2 ? buffer_[position_ + count - 2] : last_;
         last_ = buffer_[position_ + count - 1];
         position_ += count;
         offset_ += count;
+    }
+
+    // Hands the bytes taken since the last refill to the store.
+    void keep_taken() {
+        store_.record_checked(std::string_view(buffer_.data(), position_));
+        position_ = 0;
+        filled_ = 0;
     }
 
     std::uint64_t offset() const { return offset_; }
@@ -75,10 +94,7 @@ LineRead read_line(ByteReader& reader, std::string& line) {
         if (bytes->empty()) {
             return LineRead::complete;
         }
-        const auto found = std::find_if(bytes->begin(), bytes->end(), stops_line);
-        const std::size_t stop = found == bytes->end()
-                                     ? std::string_view::npos
-                                     : static_cast<std::size_t>(found - bytes->begin());
+        const std::size_t stop = find_line_stop(*bytes);
         const std::string_view part = bytes->substr(0, stop);
         const std::size_t room = kMaxLineLength + 1 - line.size();
         if (part.size() >= room) {
@@ -114,10 +130,8 @@ std::int32_t first_non_space_column(std::string_view line) {
     return static_cast<std::int32_t>((at == std::string_view::npos ? line.size() : at) + 1);
 }
 
-}  // namespace
-
-std::optional<LineFault> load_lines(HeldFile& file, std::int32_t max_file_lines, LineStore& store) {
-    ByteReader reader(file, store);
+std::optional<LineFault> read_lines(ByteReader& reader, std::int32_t max_file_lines,
+                                    LineStore& store) {
     store.reserve(static_cast<std::size_t>(max_file_lines),
                   static_cast<std::size_t>(max_file_lines) * kMaxLineLength);
     std::string line;
@@ -148,8 +162,19 @@ std::optional<LineFault> load_lines(HeldFile& file, std::int32_t max_file_lines,
         }
         store.append(line);
     }
-    store.set_extent({reader.offset(), reader.taken_ends_with_line_end()});
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LineFault> load_lines(HeldFile& file, std::int32_t max_file_lines, LineStore& store) {
+    ByteReader reader(file, store);
+    std::optional<LineFault> fault = read_lines(reader, max_file_lines, store);
+    reader.keep_taken();
+    if (!fault) {
+        store.set_extent({reader.offset(), reader.taken_ends_with_line_end()});
+    }
+    return fault;
 }
 
 }  // namespace pdrchk
