@@ -33,6 +33,9 @@ struct ArchiveScan {
 
 // Whether this build reads archives at all.
 bool archives_supported();
+// Said once when an archive is named in a build without archives, and the reason in the row
+// of each archive such a build finds in a tree.
+inline constexpr std::string_view kNoArchivesReason = "archives are not supported in this build";
 
 // Whether the first bytes of a file are those of an archive this build reads; with no
 // archive support, whether they look like one of the common formats.

@@ -91,7 +91,9 @@ bool JobSearch::search_path(std::size_t index, const Push& push) {
 
 bool JobSearch::walk_path(std::size_t index, const std::string& folder, const Push& push) {
     walked_[index] = 1;
-    const WalkOptions walk{settings_.follow, archives_supported()};
+    // Without archive support the files are still offered: an archive among them gets a row
+    // that says it was not read.
+    const WalkOptions walk{settings_.follow, true};
     return walk_tree(system_, folder, walk, [&](WalkFound found) {
         return !in_shard(found.path, folder) ||
                push({job_kind_of(found.kind), std::move(found.path), std::move(found.folder),

@@ -9,6 +9,7 @@
 
 #include "checks/message_table.h"
 #include "layout/text.h"
+#include "lint/archive_scan.h"
 #include "lint/command_line.h"
 #include "lint/job_search.h"
 #include "lint/ordered_pool.h"
@@ -158,7 +159,7 @@ class Linter {
 
     int exit_status(bool report_written) const {
         if (no_archives_) {
-            system_.write_stderr("pdrlint.exe: archives are not supported in this build\n");
+            system_.write_stderr("pdrlint.exe: " + std::string(kNoArchivesReason) + "\n");
             return kExitTrouble;
         }
         bool any_read = false;

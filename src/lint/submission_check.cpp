@@ -69,7 +69,13 @@ void SubmissionCheck::check_job(const Job& job, Checked& checked) const {
             check_named_file(job, checked);
             break;
         case Job::Kind::candidate:
-            check_archive(job, checked);
+            if (archives_supported()) {
+                check_archive(job, checked);
+            } else if (is_archive(job.path)) {
+                checked.archives = 1;
+                checked.read = true;
+                unreadable_row(checked, job.path, std::string(kNoArchivesReason));
+            }
             break;
         case Job::Kind::unlistable:
         case Job::Kind::loop:

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "checks/findings.h"
+#include "lint/archive_scan.h"
 #include "support/description.h"
 #include "support/fake_system.h"
 #include "support/session.h"
@@ -301,6 +302,27 @@ TEST(PdrlintTree, TwoRunsGiveTheSameBytesWhateverTheThreads) {
     const LintRun many = run_lint(system, {"-r", "IN", "-j", "8", "--report=8.CSV"});
     EXPECT_EQ(one.out, many.out);
     EXPECT_EQ(system.files["1.CSV"], system.files["8.CSV"]);
+}
+
+// The Windows build reads no archives: one named is refused, one found in a tree gets a row.
+TEST(PdrlintTree, ArchivesInABuildWithoutThemAreNamedNotSkipped) {
+    if (lint::archives_supported()) {
+        GTEST_SKIP() << "this build reads archives";
+    }
+    FakeSystem system;
+    fill_intake(system);
+    system.unlistable.clear();
+    system.files["IN\\PROG.ZIP"] = std::string("PK\x03\x04", 4) + "the rest of an archive";
+    const LintRun tree = run_lint(system, {"-r", "IN", "--report=R.CSV"});
+    EXPECT_EQ(tree.status, 1);
+    EXPECT_EQ(tree.err, "pdrlint: IN\\PROG.ZIP: archives are not supported in this build\n");
+    EXPECT_NE(system.files["R.CSV"].find(
+                  "IN\\PROG.ZIP,unreadable,,0,0,,,archives are not supported in this build\r\n"),
+              std::string::npos)
+        << system.files["R.CSV"];
+    const LintRun named = run_lint(system, {"IN\\PROG.ZIP"});
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(named.err, "pdrlint.exe: archives are not supported in this build\n");
 }
 
 TEST(PdrlintTree, ExitStatusesOverManyPaths) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows pdrlint.exe under Wine on a real tree of submissions, side by side with the
 # Linux pdrlint: the same findings in the same order, the same report and the same exit
-# status, with "\" between folders on Windows; and an archive, which this build cannot read,
-# refused plainly.
+# status, with "\" between folders on Windows; and archives, which this build cannot read,
+# refused plainly when named and given a row when found in a tree.
 #
 # usage: wine_pdrlint.sh WINDOWS_PDRLINT LINUX_PDRLINT EXAMPLE_PDR
 set -uo pipefail
@@ -63,6 +63,17 @@ archive_status=$?
 check "an archive exits 2" [ "$archive_status" -eq 2 ]
 check "an archive is refused plainly" \
     grep -q '^pdrlint.exe: archives are not supported in this build' archive.err
+
+mkdir -p intake/good
+cp tree/good/* intake/good/
+cp PROG.ZIP intake/
+timeout 120 "$wine" "$windows_exe" -r intake --report=intake.csv > intake.out 2> intake.err
+intake_status=$?
+check "an archive found in a tree fails the run ($intake_status)" [ "$intake_status" -eq 1 ]
+check "an archive found in a tree is named" \
+    grep -q '^pdrlint: intake\\PROG.ZIP: archives are not supported in this build' intake.err
+check "an archive found in a tree has its row" \
+    grep -q '^intake\\PROG.ZIP,unreadable,.*,archives are not supported in this build' intake.csv
 
 if [ "$failed" -ne 0 ]; then
     echo "--- windows.out"; cat windows.out
