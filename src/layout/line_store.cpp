@@ -1,7 +1,6 @@
 #include "layout/line_store.h"
 
 #include <array>
-#include <cstring>
 
 #include "platform/system.h"
 
@@ -9,21 +8,6 @@ namespace pdrchk {
 namespace {
 
 constexpr std::size_t kReadBlock = 4 * 1024;
-
-// Where the first CR (which ends a line) or Ctrl-Z (which ends the whole file) stands in
-// `bytes`, or npos. Two memchr scans, each as fast as the library makes it, rather than one
-// test per byte: the first finds the CR, the second looks for a Ctrl-Z only before it.
-std::size_t find_line_stop(std::string_view bytes) {
-    const void* cr = std::memchr(bytes.data(), kCr, bytes.size());
-    const std::size_t before_cr =
-        cr == nullptr ? bytes.size()
-                      : static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data());
-    const void* ctrl_z = std::memchr(bytes.data(), kCtrlZ, before_cr);
-    if (ctrl_z != nullptr) {
-        return static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - bytes.data());
-    }
-    return cr == nullptr ? std::string_view::npos : before_cr;
-}
 
 // Reads a file through a block buffer, keeping the file offset and the last two bytes taken,
 // which tell whether the text ends with a line end. The bytes taken are kept in the store a

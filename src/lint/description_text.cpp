@@ -4,17 +4,13 @@
 #include <array>
 #include <cstring>
 
+#include "layout/layout.h"
 #include "lint/utf8.h"
 
 namespace pdrchk::lint {
 namespace {
 
 constexpr std::size_t kReadBlock = 16 * 1024;
-
-// A CR ends a line, a Ctrl-Z the whole text.
-constexpr bool ends_line_or_text(char c) {
-    return c == kCr || c == kCtrlZ;
-}
 
 // Hands out a source's bytes one block at a time.
 class Source {
@@ -97,10 +93,7 @@ class Reader {
                 return;
             }
         }
-        const auto found = std::find_if(block_.begin(), block_.end(), ends_line_or_text);
-        const std::size_t stop = found == block_.end()
-                                     ? std::string_view::npos
-                                     : static_cast<std::size_t>(found - block_.begin());
+        const std::size_t stop = find_line_stop(block_);
         const std::string_view part = block_.substr(0, stop);
         if (!add_to_line(part)) {
             return;  // the reading stops here

@@ -264,24 +264,29 @@ std::vector<std::string> hints_for_line(std::string_view line, const HintContext
     return {};
 }
 
+// Jumps from one CR or LF to the next with memchr (string_view::find) rather than testing
+// every byte; npos, the largest size, sorts after any place.
 LineEndCounts count_line_ends(std::string_view text) {
     LineEndCounts counts;
     int line = 1;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == kCr) {
-            const bool lf_follows = at + 1 < text.size() && text[at + 1] == kLf;
-            if (lf_follows) {
+    std::size_t next_cr = text.find(kCr);
+    std::size_t next_lf = text.find(kLf);
+    while (next_cr != std::string_view::npos || next_lf != std::string_view::npos) {
+        if (next_cr < next_lf) {
+            if (next_lf == next_cr + 1) {
                 ++counts.cr_lf;
-                ++at;
+                next_lf = text.find(kLf, next_lf + 1);
             } else {
                 ++counts.cr_alone;
             }
             ++line;
-        } else if (text[at] == kLf) {
+            next_cr = text.find(kCr, next_cr + 1);
+        } else {
             ++counts.lf_alone;
             if (counts.first_lf_alone_line == 0) {
                 counts.first_lf_alone_line = line;
             }
+            next_lf = text.find(kLf, next_lf + 1);
         }
     }
     return counts;
