@@ -95,9 +95,15 @@ bool JobSearch::walk_path(std::size_t index, const std::string& folder, const Pu
     // that says it was not read.
     const WalkOptions walk{settings_.follow, true};
     return walk_tree(system_, folder, walk, [&](WalkFound found) {
-        return !in_shard(found.path, folder) ||
-               push({job_kind_of(found.kind), std::move(found.path), std::move(found.folder),
-                     std::move(found.reason), index});
+        if (!in_shard(found.path, folder)) {
+            return true;
+        }
+        Job job{job_kind_of(found.kind), std::move(found.path), std::move(found.folder),
+                std::move(found.reason), index};
+        if (found.kind == WalkFound::Kind::description) {
+            job.folder_names = std::move(found.names);
+        }
+        return push(std::move(job));
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ struct Job {
     std::string folder;
     std::string reason;
     std::size_t path_index = 0;  // which PATH it came from
+    // The names in `folder`, sorted, when the walk listed it; else it is listed when checked.
+    std::optional<std::vector<std::string>> folder_names = {};
 };
 
 class JobSearch {

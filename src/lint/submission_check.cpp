@@ -63,7 +63,7 @@ void SubmissionCheck::check_job(const Job& job, Checked& checked) const {
     switch (job.kind) {
         case Job::Kind::description:
             checked.folders = 1;
-            check_file(job.path, job.folder, checked);
+            check_file(job, checked);
             break;
         case Job::Kind::named_file:
             check_named_file(job, checked);
@@ -112,7 +112,7 @@ void SubmissionCheck::check_named_file(const Job& job, Checked& checked) const {
         checked.no_archives = true;
         return;
     }
-    check_file(job.path, job.folder, checked);
+    check_file(job, checked);
 }
 
 bool SubmissionCheck::is_archive(const std::string& path) const {
@@ -167,17 +167,23 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
     }
 }
 
-// The names of the regular files in `folder`, sorted, for the file list's warnings.
-std::vector<std::string> SubmissionCheck::neighbours(const std::string& folder) const {
-    std::vector<std::string> names;
-    system_.list_folder(folder, [&](std::string_view name) {
-        if (system_.entry_facts(folder + std::string(name)).kind == PathKind::regular_file) {
-            names.emplace_back(name);
-        }
-        return true;
+// The names of the regular files in the job's folder, sorted, for the file list's warnings:
+// from the walk's listing where there is one.
+std::vector<std::string> SubmissionCheck::neighbours(const Job& job) const {
+    std::vector<std::string> listed;
+    if (job.folder_names) {
+        listed = *job.folder_names;
+    } else {
+        system_.list_folder(job.folder, [&](std::string_view name) {
+            listed.emplace_back(name);
+            return true;
+        });
+        std::sort(listed.begin(), listed.end());
+    }
+    std::erase_if(listed, [&](const std::string& name) {
+        return system_.entry_facts(job.folder + name).kind != PathKind::regular_file;
     });
-    std::sort(names.begin(), names.end());
-    return names;
+    return listed;
 }
 
 // A description piped in: no folder to compare its file list with, and nothing to fix.
@@ -191,8 +197,8 @@ void SubmissionCheck::check_standard_input(Checked& checked) const {
     lint_text(read_description(*bytes), LintOptions{name}, nullptr, checked);
 }
 
-void SubmissionCheck::check_file(const std::string& path, const std::string& folder,
-                                 Checked& checked) const {
+void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
+    const std::string& path = job.path;
     OpenedFile opened = system_.open_file(path);
     if (!opened.file) {
         unreadable_row(checked, path, opened.write_access.reason());
@@ -212,7 +218,7 @@ void SubmissionCheck::check_file(const std::string& path, const std::string& fol
     }
     const std::string own_name(
         std::string_view(path).substr(directory_of(path, system_.path_style().separators).size()));
-    lint_text(text, LintOptions{path, neighbours(folder), own_name}, &opened, checked);
+    lint_text(text, LintOptions{path, neighbours(job), own_name}, &opened, checked);
 }
 
 void SubmissionCheck::lint_text(const DescriptionText& text, const LintOptions& options,

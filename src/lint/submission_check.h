@@ -53,7 +53,7 @@ class SubmissionCheck {
     void check_named_file(const Job& job, Checked& checked) const;
     void check_archive(const Job& job, Checked& checked) const;
     void check_standard_input(Checked& checked) const;
-    void check_file(const std::string& path, const std::string& folder, Checked& checked) const;
+    void check_file(const Job& job, Checked& checked) const;
     void lint_text(const DescriptionText& text, const LintOptions& options, OpenedFile* opened,
                    Checked& checked) const;
     LintResult fix(const std::string& path, OpenedFile& opened, LintResult before,
@@ -61,7 +61,7 @@ class SubmissionCheck {
     void report(const LintResult& result, const DescriptionText& text, Checked& checked) const;
     ReportRow row_of(const LintResult& result) const;
     bool is_archive(const std::string& path) const;
-    std::vector<std::string> neighbours(const std::string& folder) const;
+    std::vector<std::string> neighbours(const Job& job) const;
     void note(Checked& checked, const std::string& text) const;
 
     System& system_;

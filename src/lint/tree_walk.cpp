@@ -30,7 +30,8 @@ class TreeWalk {
         std::sort(names.begin(), names.end());
         if (const std::string description = description_among(system_, dir, names);
             !description.empty()) {
-            return found_({WalkFound::Kind::description, description, dir, {}});
+            // The folder's names go with it, so that it need not be listed again.
+            return found_({WalkFound::Kind::description, description, dir, {}, std::move(names)});
         }
         ancestors_.push_back(facts.id);
         const bool went_on = walk_names(dir, names);

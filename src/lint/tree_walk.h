@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -21,6 +22,7 @@ struct WalkFound {
     std::string path;
     std::string folder;  // with its trailing separator; empty for the current folder
     std::string reason;
+    std::vector<std::string> names = {};  // of a description: its folder's names, sorted
 };
 
 struct WalkOptions {
