@@ -2,8 +2,6 @@
 // damaged, encrypted, many entries, and an entry that expands past the cap.
 #include "lint/archive_scan.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,62 +9,15 @@
 #include <vector>
 
 #include "lint/program.h"
+#include "support/archive_maker.h"
 #include "support/description.h"
 #include "support/fake_system.h"
 
 namespace pdrchk::lint {
 namespace {
 
-struct Entry {
-    Entry(std::string entry_name, std::string entry_bytes, std::uint64_t times = 1,
-          std::string first = {})
-        : name(std::move(entry_name)),
-          bytes(std::move(entry_bytes)),
-          repeat(times),
-          head(std::move(first)) {}
-    std::string name;
-    std::string bytes;
-    std::uint64_t repeat;  // the bytes written this many times
-    std::string head;      // written once before them
-};
-
-enum class Kind { zip, tar_gz, encrypted_zip };
-
-std::string make_archive(Kind kind, const std::vector<Entry>& entries) {
-    archive* writer = archive_write_new();
-    if (kind == Kind::tar_gz) {
-        archive_write_set_format_pax_restricted(writer);
-        archive_write_add_filter_gzip(writer);
-    } else {
-        archive_write_set_format_zip(writer);
-    }
-    if (kind == Kind::encrypted_zip) {
-        archive_write_set_options(writer, "zip:encryption=zipcrypt");
-        archive_write_set_passphrase(writer, "secret");
-    }
-    archive_write_set_bytes_in_last_block(writer, 1);
-    std::string out(64 * 1024 * 1024, '\0');
-    std::size_t used = 0;
-    archive_write_open_memory(writer, out.data(), out.size(), &used);
-    for (const Entry& item : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, item.name.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(
-            entry, static_cast<la_int64_t>(item.head.size() + item.bytes.size() * item.repeat));
-        archive_write_header(writer, entry);
-        archive_write_data(writer, item.head.data(), item.head.size());
-        for (std::uint64_t n = 0; n < item.repeat; ++n) {
-            archive_write_data(writer, item.bytes.data(), item.bytes.size());
-        }
-        archive_entry_free(entry);
-    }
-    archive_write_close(writer);
-    archive_write_free(writer);
-    out.resize(used);
-    return out;
-}
+using testing::make_archive;
+using Kind = testing::ArchiveKind;
 
 ArchiveScan scan(const std::string& bytes) {
     MemoryFile file(bytes);
@@ -130,7 +81,7 @@ TEST(ArchiveScan, LooksOneLevelIntoAnInnerArchive) {
 }
 
 TEST(ArchiveScan, TenThousandEntries) {
-    std::vector<Entry> entries;
+    std::vector<testing::ArchiveEntry> entries;
     for (int n = 0; n < 10000; ++n) {
         entries.push_back({"F" + std::to_string(n), ""});
     }
