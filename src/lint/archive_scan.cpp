@@ -198,6 +198,8 @@ class ArchiveWalk {
     ArchiveScan read_descriptions() {
         ArchiveScan scan;
         std::vector<std::string> files;
+        // The entry names of the descriptions: a name may hold the separator of the shown path.
+        std::vector<std::string> found_names;
         archive_entry* entry = nullptr;
         for (;;) {
             const int status = archive_read_next_header(reader_, &entry);
@@ -218,10 +220,11 @@ class ArchiveWalk {
             files.push_back(name);
             if (is_description_name(name)) {
                 scan.descriptions.push_back(read_entry(entry, name));
+                found_names.push_back(name);
             }
         }
-        for (ArchivedDescription& found : scan.descriptions) {
-            found.neighbours = neighbours_of(found, files);
+        for (std::size_t n = 0; n < scan.descriptions.size(); ++n) {
+            scan.descriptions[n].neighbours = neighbours_of(found_names[n], files);
         }
         return scan;
     }
@@ -278,10 +281,9 @@ class ArchiveWalk {
         return found;
     }
 
-    static std::vector<std::string> neighbours_of(const ArchivedDescription& found,
+    static std::vector<std::string> neighbours_of(const std::string& name,
                                                   const std::vector<std::string>& files) {
-        const std::string inner = found.shown.substr(found.shown.find_last_of(kInnerSeparator) + 1);
-        const std::string folder = folder_part(inner);
+        const std::string folder = folder_part(name);
         std::vector<std::string> names;
         for (const std::string& file : files) {
             if (file.size() > folder.size() && file.starts_with(folder) &&

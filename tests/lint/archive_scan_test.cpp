@@ -39,6 +39,18 @@ TEST(ArchiveScan, FindsTheDescriptionAndItsNeighbours) {
               (std::vector<std::string>{"TESTPROG.EXE", "readme.pdr"}));
 }
 
+TEST(ArchiveScan, NeighboursComeFromTheEntrysOwnFolderWhateverItsName) {
+    // "!" also parts the archive from the entry in the shown path.
+    const ArchiveScan found =
+        scan(make_archive(Kind::zip, {{"PROG!1/README.PDR", testing::Description().bytes()},
+                                      {"PROG!1/TESTPROG.EXE", "MZ"},
+                                      {"1/OTHER.DAT", "x"}}));
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_EQ(found.descriptions[0].shown, "IN.ZIP!PROG!1/README.PDR");
+    EXPECT_EQ(found.descriptions[0].neighbours,
+              (std::vector<std::string>{"README.PDR", "TESTPROG.EXE"}));
+}
+
 TEST(ArchiveScan, ReadsCompressedTarsAndEveryDescription) {
     const ArchiveScan found =
         scan(make_archive(Kind::tar_gz, {{"A/README.PDR", testing::Description().bytes()},
