@@ -10,6 +10,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdio>
 #include <memory>
 #endif
 
@@ -91,7 +92,23 @@ struct FileSource {
     HeldFile& file;
     std::array<char, kBlockBytes> block{};
     std::uint64_t offset = 0;
-    bool positioned = false;  // read with read_at, so the file can be read through again
+    // Read with read_at, so the file can be read through again and sought in: a zip is then
+    // read through its central directory, and the rest of an entry is passed over without
+    // being decompressed.
+    bool positioned = false;
+
+    static la_int64_t seek(archive* /*reader*/, void* data, la_int64_t offset, int whence) {
+        auto& source = *static_cast<FileSource*>(data);
+        const auto size = static_cast<la_int64_t>(source.file.size().value_or(0));
+        const la_int64_t base = whence == SEEK_CUR   ? static_cast<la_int64_t>(source.offset)
+                                : whence == SEEK_END ? size
+                                                     : 0;
+        if (offset < -base || offset > size - base) {
+            return ARCHIVE_FATAL;
+        }
+        source.offset = static_cast<std::uint64_t>(base + offset);
+        return base + offset;
+    }
 
     static la_ssize_t read(archive* reader, void* data, const void** bytes) {
         auto& source = *static_cast<FileSource*>(data);
@@ -115,6 +132,16 @@ struct FileSource {
         return static_cast<la_ssize_t>(count);
     }
 };
+
+// Opens `reader` on `source`, with seeking when the source is read by position.
+int open_on(archive* reader, FileSource& source) {
+    archive_read_set_callback_data(reader, &source);
+    archive_read_set_read_callback(reader, FileSource::read);
+    if (source.positioned) {
+        archive_read_set_seek_callback(reader, FileSource::seek);
+    }
+    return archive_read_open1(reader);
+}
 
 // Hands an inner archive the bytes of the outer archive's current entry.
 struct EntrySource {
@@ -321,9 +348,9 @@ bool archives_supported() {
 ArchiveScan scan_archive(HeldFile& file, const std::string& shown) {
     const std::string prefix = shown + kInnerSeparator;
     FileSource source{file};
+    source.positioned = file.size().has_value();
     Reader reader = new_reader();
-    if (archive_read_open(reader.get(), &source, nullptr, FileSource::read, nullptr) !=
-        ARCHIVE_OK) {
+    if (open_on(reader.get(), source) != ARCHIVE_OK) {
         return unopened(file, reader.get());
     }
     ArchiveScan scan = ArchiveWalk(reader.get(), prefix).read_descriptions();
@@ -333,7 +360,7 @@ ArchiveScan scan_archive(HeldFile& file, const std::string& shown) {
     FileSource again{file};
     again.positioned = true;
     Reader second = new_reader();
-    if (archive_read_open(second.get(), &again, nullptr, FileSource::read, nullptr) != ARCHIVE_OK) {
+    if (open_on(second.get(), again) != ARCHIVE_OK) {
         return scan;
     }
     ArchiveScan inner = ArchiveWalk(second.get(), prefix).read_inner_descriptions();

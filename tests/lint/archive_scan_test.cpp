@@ -114,6 +114,61 @@ TEST(ArchiveScan, EntryPastTheCapIsReadOnlyToIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
+// A file that counts the bytes read from it.
+class CountingFile final : public HeldFile {
+  public:
+    explicit CountingFile(std::string_view bytes) : file_(bytes) {}
+    bool lock(LockKind kind, std::chrono::milliseconds wait) override {
+        return file_.lock(kind, wait);
+    }
+    std::optional<FileFacts> facts() override { return file_.facts(); }
+    std::optional<std::size_t> read(std::span<char> buffer) override {
+        const std::optional<std::size_t> got = file_.read(buffer);
+        read_ += got.value_or(0);
+        return got;
+    }
+    std::optional<std::uint64_t> size() override { return file_.size(); }
+    IoStatus read_at(std::uint64_t offset, std::span<char> buffer) override {
+        read_ += buffer.size();
+        return file_.read_at(offset, buffer);
+    }
+    IoStatus write_at(std::uint64_t offset, std::span<const char> bytes) override {
+        return file_.write_at(offset, bytes);
+    }
+    IoStatus truncate(std::uint64_t length) override { return file_.truncate(length); }
+    IoStatus sync() override { return file_.sync(); }
+
+    std::uint64_t bytes_read() const { return read_; }
+
+  private:
+    MemoryFile file_;
+    std::uint64_t read_ = 0;
+};
+
+TEST(ArchiveScan, RestOfAZipEntryPastTheCapIsNotRead) {
+    // What follows the cap does not compress: reading it would mean reading most of the file.
+    const std::string noise = [] {
+        std::string bytes(1024 * 1024, '\0');
+        std::uint32_t state = 1;
+        for (char& c : bytes) {
+            state = state * 1103515245U + 12345U;
+            c = static_cast<char>(state >> 24U);
+        }
+        return bytes;
+    }();
+    const std::string zip = make_archive(
+        Kind::zip, {{"README.PDR", noise, 30,
+                     testing::Description().bytes() + std::string(kMaxEntryBytes, '\x1a')},
+                    {"TESTPROG.EXE", "MZ"}});
+    CountingFile file(zip);
+    const ArchiveScan found = scan_archive(file, "IN.ZIP");
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_TRUE(found.descriptions[0].capped);
+    EXPECT_EQ(found.descriptions[0].neighbours,
+              (std::vector<std::string>{"README.PDR", "TESTPROG.EXE"}));
+    EXPECT_LT(file.bytes_read(), zip.size() / 4);
+}
+
 TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
     testing::FakeSystem system;
     system.directories.insert("IN");
