@@ -54,7 +54,7 @@ bool archives_supported() {
     return false;
 }
 
-ArchiveScan scan_archive(HeldFile& /*file*/, const std::string& /*shown*/) {
+ArchiveScan scan_archive(HeldFile& /*file*/, const std::string& /*shown*/, std::uint64_t /*most*/) {
     return {};
 }
 
@@ -143,9 +143,29 @@ int open_on(archive* reader, FileSource& source) {
     return archive_read_open1(reader);
 }
 
-// Hands an inner archive the bytes of the outer archive's current entry.
+// What one archive may still decompress, shared by its walk and an inner archive's source.
+struct Budget {
+    std::uint64_t left;
+    bool spent = false;  // more than all of it was asked for
+
+    // Takes `bytes` from what is left; false once it is spent.
+    bool spend(std::uint64_t bytes) {
+        spent = spent || bytes > left;
+        left = spent ? 0 : left - bytes;
+        return !spent;
+    }
+};
+
+std::string spent_reason(std::uint64_t most) {
+    return "expands past " + std::to_string(most / (1024 * 1024)) +
+           " MiB; the rest of the archive is unchecked";
+}
+
+// Hands an inner archive the bytes of the outer archive's current entry, within the outer
+// archive's budget.
 struct EntrySource {
     archive* outer;
+    Budget& budget;
     std::array<char, kBlockBytes> block{};
 
     static la_ssize_t read(archive* reader, void* data, const void** bytes) {
@@ -154,6 +174,9 @@ struct EntrySource {
         const la_ssize_t got = archive_read_data(source.outer, source.block.data(), kBlockBytes);
         if (got < 0) {
             archive_set_error(reader, EIO, "%s", archive_error_string(source.outer));
+        } else if (!source.budget.spend(static_cast<std::uint64_t>(got))) {
+            archive_set_error(reader, EIO, "the outer archive's budget is spent");
+            return -1;
         }
         return got;
     }
@@ -190,6 +213,7 @@ class EntryFile final : public HeldFile {
 
     bool capped() const { return capped_; }
     const std::string& fault() const { return fault_; }
+    std::uint64_t bytes_read() const { return read_; }
 
   private:
     static IoStatus unsupported() { return IoStatus::failure("Bad file descriptor"); }
@@ -215,11 +239,24 @@ bool is_description_name(std::string_view name) {
     return base.size() == kDescriptionName.size() && upper_case(base) == kDescriptionName;
 }
 
-// One pass over an open archive.
+// Whether passing over an entry means decompressing it: the archive is inside a compressed
+// stream, or its format packs the entries together.
+bool passing_decompresses(archive* reader) {
+    if (archive_filter_count(reader) > 1) {
+        return true;
+    }
+    const int base = archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK;
+    return base == ARCHIVE_FORMAT_7ZIP || base == ARCHIVE_FORMAT_RAR ||
+           base == ARCHIVE_FORMAT_RAR_V5 || base == ARCHIVE_FORMAT_CAB;
+}
+
+// One pass over an open archive. Where passing over an entry decompresses it, the walk reads
+// the entry through itself and counts it, so a small archive that expands without end is
+// stopped after `most` bytes and not read for hours.
 class ArchiveWalk {
   public:
-    ArchiveWalk(archive* reader, std::string prefix)
-        : reader_(reader), prefix_(std::move(prefix)) {}
+    ArchiveWalk(archive* reader, std::string prefix, std::uint64_t most)
+        : reader_(reader), prefix_(std::move(prefix)), most_(most), budget_{most} {}
 
     // Reads every entry: the descriptions and the names of the files.
     ArchiveScan read_descriptions() {
@@ -228,7 +265,11 @@ class ArchiveWalk {
         // The entry names of the descriptions: a name may hold the separator of the shown path.
         std::vector<std::string> found_names;
         archive_entry* entry = nullptr;
-        for (;;) {
+        for (bool first = true;; first = false) {
+            if (!first && !pass_over()) {
+                scan.fault = spent_reason(most_);
+                break;
+            }
             const int status = archive_read_next_header(reader_, &entry);
             if (status == ARCHIVE_EOF) {
                 break;
@@ -261,7 +302,11 @@ class ArchiveWalk {
     ArchiveScan read_inner_descriptions() {
         ArchiveScan scan;
         archive_entry* entry = nullptr;
-        for (;;) {
+        for (bool first = true;; first = false) {
+            if (!first && !pass_over()) {
+                scan.fault = spent_reason(most_);
+                break;
+            }
             const int status = archive_read_next_header(reader_, &entry);
             if (status == ARCHIVE_EOF) {
                 break;
@@ -274,14 +319,15 @@ class ArchiveWalk {
                 continue;
             }
             const char* raw = archive_entry_pathname(entry);
-            EntrySource source{reader_};
+            EntrySource source{reader_, budget_};
             Reader inner = new_reader();
             if (archive_read_open(inner.get(), &source, nullptr, EntrySource::read, nullptr) !=
                 ARCHIVE_OK) {
                 continue;
             }
             ArchiveScan found =
-                ArchiveWalk(inner.get(), prefix_ + (raw != nullptr ? raw : "") + kInnerSeparator)
+                ArchiveWalk(inner.get(), prefix_ + (raw != nullptr ? raw : "") + kInnerSeparator,
+                            most_)
                     .read_descriptions();
             if (!found.descriptions.empty()) {
                 return found;
@@ -302,6 +348,7 @@ class ArchiveWalk {
         EntryFile file(reader_);
         found.text = read_description(file);
         found.capped = file.capped();
+        budget_.spend(file.bytes_read());
         if (found.text.unreadable) {
             found.fault = file.fault().empty() ? "the entry cannot be read" : file.fault();
         }
@@ -322,8 +369,28 @@ class ArchiveWalk {
         return names;
     }
 
+    // Reads the rest of the current entry where passing over it would decompress it anyway;
+    // false once the budget is spent. A fault is left for the next header to tell.
+    bool pass_over() {
+        if (budget_.spent || !passing_decompresses(reader_)) {
+            return !budget_.spent;
+        }
+        for (;;) {
+            const la_ssize_t got = archive_read_data(reader_, scratch_.data(), scratch_.size());
+            if (got <= 0) {
+                return true;
+            }
+            if (!budget_.spend(static_cast<std::uint64_t>(got))) {
+                return false;
+            }
+        }
+    }
+
     archive* reader_;
     std::string prefix_;
+    std::uint64_t most_;
+    Budget budget_;
+    std::array<char, kBlockBytes> scratch_{};
 };
 
 // An archive that libarchive cannot even open is damaged when it starts like one.
@@ -345,7 +412,7 @@ bool archives_supported() {
     return true;
 }
 
-ArchiveScan scan_archive(HeldFile& file, const std::string& shown) {
+ArchiveScan scan_archive(HeldFile& file, const std::string& shown, std::uint64_t most) {
     const std::string prefix = shown + kInnerSeparator;
     FileSource source{file};
     source.positioned = file.size().has_value();
@@ -353,7 +420,7 @@ ArchiveScan scan_archive(HeldFile& file, const std::string& shown) {
     if (open_on(reader.get(), source) != ARCHIVE_OK) {
         return unopened(file, reader.get());
     }
-    ArchiveScan scan = ArchiveWalk(reader.get(), prefix).read_descriptions();
+    ArchiveScan scan = ArchiveWalk(reader.get(), prefix, most).read_descriptions();
     if (!scan.is_archive || !scan.descriptions.empty() || !scan.fault.empty()) {
         return scan;
     }
@@ -363,7 +430,7 @@ ArchiveScan scan_archive(HeldFile& file, const std::string& shown) {
     if (open_on(second.get(), again) != ARCHIVE_OK) {
         return scan;
     }
-    ArchiveScan inner = ArchiveWalk(second.get(), prefix).read_inner_descriptions();
+    ArchiveScan inner = ArchiveWalk(second.get(), prefix, most).read_inner_descriptions();
     inner.is_archive = true;
     return inner;
 }

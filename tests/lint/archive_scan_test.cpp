@@ -169,6 +169,28 @@ TEST(ArchiveScan, RestOfAZipEntryPastTheCapIsNotRead) {
     EXPECT_LT(file.bytes_read(), zip.size() / 4);
 }
 
+TEST(ArchiveScan, PassingOverEntriesDecompressesOnlyToTheBudget) {
+    constexpr std::uint64_t kMost = 1024 * 1024;
+    const std::vector<testing::ArchiveEntry> entries{
+        {"A/README.PDR", testing::Description().bytes()},
+        {"A/DATA.BIN", std::string(64 * 1024, '\0'), 32},
+        {"B/README.PDR", testing::Description().bytes()}};
+    // A compressed tar is decompressed to pass over an entry: the budget stops it.
+    const std::string tar_bytes = make_archive(Kind::tar_gz, entries);
+    MemoryFile tar(tar_bytes);
+    const ArchiveScan stopped = scan_archive(tar, "IN.TGZ", kMost);
+    EXPECT_TRUE(stopped.is_archive);
+    EXPECT_EQ(stopped.fault, "expands past 1 MiB; the rest of the archive is unchecked");
+    ASSERT_EQ(stopped.descriptions.size(), 1U);
+    EXPECT_EQ(stopped.descriptions[0].shown, "IN.TGZ!A/README.PDR");
+    // A zip's entries are passed over unread.
+    const std::string zip_bytes = make_archive(Kind::zip, entries);
+    MemoryFile zip(zip_bytes);
+    const ArchiveScan whole = scan_archive(zip, "IN.ZIP", kMost);
+    EXPECT_EQ(whole.fault, "");
+    EXPECT_EQ(whole.descriptions.size(), 2U);
+}
+
 TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
     testing::FakeSystem system;
     system.directories.insert("IN");
