@@ -111,22 +111,24 @@ TEST_F(PdrlintTree, LinksInACircleAreOneRowEachWithFollow) {
     fs::create_directory_symlink("..", work_ / "IN/C/UP");
     fs::create_directory_symlink(".", work_ / "IN/C/SELF");
     fs::create_directory_symlink("../A", work_ / "IN/C/TWIN");  // no circle: walked
-    fs::create_symlink("KNOT2", work_ / "IN/C/KNOT1");          // leads nowhere
+    fs::create_symlink("KNOT2", work_ / "IN/C/KNOT1");  // a circle of links, leading nowhere
     fs::create_symlink("KNOT1", work_ / "IN/C/KNOT2");
     const Ran followed = lint({"-r", "--follow", "IN", "--report=R.CSV"});
     EXPECT_EQ(followed.exit_status, 1);
     EXPECT_EQ(timeless(followed.out),
               "IN/A/README.PDR" + std::string(kPasses) + "IN/C/TWIN/README.PDR" +
                   std::string(kPasses) +
-                  "4 descriptions in 2 folders: 2 pass, 0 stamped, 0 fail, 2 unreadable\n");
-    constexpr std::string_view kWhy =
-        "a symbolic link back to a folder that holds it; not followed";
-    EXPECT_EQ(err_, "pdrlint: IN/C/SELF: " + std::string(kWhy) +
-                        "\npdrlint: IN/C/UP: " + std::string(kWhy) + "\n");
+                  "6 descriptions in 2 folders: 2 pass, 0 stamped, 0 fail, 4 unreadable\n");
+    const std::string back = "a symbolic link back to a folder that holds it; not followed";
+    const std::string knot = "a symbolic link in a circle of links; not followed";
+    EXPECT_EQ(err_, "pdrlint: IN/C/KNOT1: " + knot + "\npdrlint: IN/C/KNOT2: " + knot +
+                        "\npdrlint: IN/C/SELF: " + back + "\npdrlint: IN/C/UP: " + back + "\n");
     EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,\r\n" +
-                            "IN/C/SELF,unreadable,,0,0,,," + std::string(kWhy) + "\r\n" +
+                            "IN/C/KNOT1,unreadable,,0,0,,," + knot + "\r\n" +
+                            "IN/C/KNOT2,unreadable,,0,0,,," + knot + "\r\n" +
+                            "IN/C/SELF,unreadable,,0,0,,," + back + "\r\n" +
                             "IN/C/TWIN/README.PDR,pass,,0,0,,,\r\n" + "IN/C/UP,unreadable,,0,0,,," +
-                            std::string(kWhy) + "\r\n");
+                            back + "\r\n");
     const Ran plain = lint({"-r", "IN"});
     EXPECT_EQ(plain.exit_status, 0);
     EXPECT_EQ(err_, "");
