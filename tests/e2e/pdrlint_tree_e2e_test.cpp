@@ -22,6 +22,18 @@ constexpr std::string_view kCsvHeader =
     "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason\r\n";
 constexpr std::string_view kPasses = ": passes; pdrchk.exe will stamp it\n";
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A description that fails on one error only, at line 3.
 std::string failing() {
     return Description().set(2, {":VERSION:"}).bytes();
@@ -271,8 +283,11 @@ TEST_F(PdrlintTree, EntryThatExpandsPastTheCapIsReadOnlyToIt) {
                             "IN/BOMB.TGZ!README.PDR,pass,,0,0,,,rest unchecked past 64 MiB\r\n"
                             "IN/BOMB.ZIP!README.PDR,pass,,0,0,,,rest unchecked past 64 MiB\r\n"
                             "IN/Z/README.PDR,pass,,0,0,,,\r\n");
-    // Less than the cap itself: what is read is not kept.
-    EXPECT_LT(ran.peak_rss_kib, 64 * 1024);
+    // Less than the cap itself: what is read is not kept. (AddressSanitizer keeps what is freed
+    // for a while, so its builds take far more.)
+    if (!kSanitized) {
+        EXPECT_LT(ran.peak_rss_kib, 64 * 1024);
+    }
 }
 
 TEST_F(PdrlintTree, DamagedArchivesAreRowsAndTheScanGoesOn) {
