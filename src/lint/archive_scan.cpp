@@ -10,8 +10,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
+#if !defined(_WIN32)
+#include <locale.h>
+#endif
 #endif
 
 namespace pdrchk::lint {
@@ -234,6 +238,45 @@ std::string folder_part(std::string_view name) {
     return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
 }
 
+// The entry's path, or empty when the archive has none for it.
+std::string name_of(archive_entry* entry) {
+    const char* raw = archive_entry_pathname(entry);
+    return raw != nullptr ? raw : "";
+}
+
+// libarchive gives names in the locale of the calling thread. The program runs in the C
+// locale, where a name that the archive marks as UTF-8 (as a zip's flag or a pax header do)
+// has no form unless it is ASCII, and libarchive then gives no name at all. A scan reads in
+// a UTF-8 locale of its own thread, so those names come as their UTF-8 bytes; names of
+// unknown code page still come as their bytes.
+class Utf8Names {
+  public:
+    Utf8Names() {
+#if !defined(_WIN32)
+        locale_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        if (locale_ != nullptr) {
+            previous_ = ::uselocale(locale_);
+        }
+#endif
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+    ~Utf8Names() {
+#if !defined(_WIN32)
+        if (locale_ != nullptr) {
+            ::uselocale(previous_);
+            ::freelocale(locale_);
+        }
+#endif
+    }
+
+  private:
+#if !defined(_WIN32)
+    locale_t locale_ = nullptr;
+    locale_t previous_ = nullptr;
+#endif
+};
+
 bool is_description_name(std::string_view name) {
     const std::string_view base = name.substr(folder_part(name).size());
     return base.size() == kDescriptionName.size() && upper_case(base) == kDescriptionName;
@@ -280,8 +323,7 @@ class ArchiveWalk {
                 break;
             }
             scan.is_archive = true;
-            const char* raw = archive_entry_pathname(entry);
-            const std::string name = raw != nullptr ? raw : "";
+            const std::string name = name_of(entry);
             if (archive_entry_filetype(entry) != AE_IFREG) {
                 continue;
             }
@@ -318,7 +360,6 @@ class ArchiveWalk {
             if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_is_encrypted(entry)) {
                 continue;
             }
-            const char* raw = archive_entry_pathname(entry);
             EntrySource source{reader_, budget_};
             Reader inner = new_reader();
             if (archive_read_open(inner.get(), &source, nullptr, EntrySource::read, nullptr) !=
@@ -326,8 +367,7 @@ class ArchiveWalk {
                 continue;
             }
             ArchiveScan found =
-                ArchiveWalk(inner.get(), prefix_ + (raw != nullptr ? raw : "") + kInnerSeparator,
-                            most_)
+                ArchiveWalk(inner.get(), prefix_ + name_of(entry) + kInnerSeparator, most_)
                     .read_descriptions();
             if (!found.descriptions.empty()) {
                 return found;
@@ -413,6 +453,7 @@ bool archives_supported() {
 }
 
 ArchiveScan scan_archive(HeldFile& file, const std::string& shown, std::uint64_t most) {
+    const Utf8Names names;
     const std::string prefix = shown + kInnerSeparator;
     FileSource source{file};
     source.positioned = file.size().has_value();

@@ -51,6 +51,17 @@ TEST(ArchiveScan, NeighboursComeFromTheEntrysOwnFolderWhateverItsName) {
               (std::vector<std::string>{"README.PDR", "TESTPROG.EXE"}));
 }
 
+TEST(ArchiveScan, NamesMarkedAsUtf8AreFoundWhateverTheLocale) {
+    const ArchiveScan found = scan(make_archive(
+        Kind::zip_utf8, {{"Programm\xC3\xA9/README.PDR", testing::Description().bytes()},
+                         {"Programm\xC3\xA9/TESTPROG.EXE", "MZ"}}));
+    EXPECT_EQ(found.fault, "");
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_EQ(found.descriptions[0].shown, "IN.ZIP!Programm\xC3\xA9/README.PDR");
+    EXPECT_EQ(found.descriptions[0].neighbours,
+              (std::vector<std::string>{"README.PDR", "TESTPROG.EXE"}));
+}
+
 TEST(ArchiveScan, ReadsCompressedTarsAndEveryDescription) {
     const ArchiveScan found =
         scan(make_archive(Kind::tar_gz, {{"A/README.PDR", testing::Description().bytes()},

@@ -13,6 +13,9 @@ std::string make_archive(ArchiveKind kind, const std::vector<ArchiveEntry>& entr
     } else {
         archive_write_set_format_zip(writer);
     }
+    if (kind == ArchiveKind::zip_utf8) {
+        archive_write_set_options(writer, "zip:hdrcharset=UTF-8");
+    }
     if (kind == ArchiveKind::encrypted_zip) {
         archive_write_set_options(writer, "zip:encryption=zipcrypt");
         archive_write_set_passphrase(writer, "secret");
@@ -23,7 +26,11 @@ std::string make_archive(ArchiveKind kind, const std::vector<ArchiveEntry>& entr
     archive_write_open_memory(writer, out.data(), out.size(), &used);
     for (const ArchiveEntry& item : entries) {
         archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, item.name.c_str());
+        if (kind == ArchiveKind::zip_utf8) {
+            archive_entry_set_pathname_utf8(entry, item.name.c_str());
+        } else {
+            archive_entry_set_pathname(entry, item.name.c_str());
+        }
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_perm(entry, 0644);
         archive_entry_set_size(

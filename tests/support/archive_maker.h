@@ -21,7 +21,8 @@ struct ArchiveEntry {
     std::string head;      // written once before them
 };
 
-enum class ArchiveKind { zip, tar_gz, encrypted_zip };
+// zip_utf8: the names are UTF-8 and the zip says so.
+enum class ArchiveKind { zip, tar_gz, encrypted_zip, zip_utf8 };
 
 // The whole archive; at most 64 MiB of it.
 std::string make_archive(ArchiveKind kind, const std::vector<ArchiveEntry>& entries);
