@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "layout/text.h"
 #include "run/start_up.h"
@@ -333,9 +334,7 @@ class ArchiveWalk {
                 found_names.push_back(name);
             }
         }
-        for (std::size_t n = 0; n < scan.descriptions.size(); ++n) {
-            scan.descriptions[n].neighbours = neighbours_of(found_names[n], files);
-        }
+        give_neighbours(scan.descriptions, found_names, files);
         return scan;
     }
 
@@ -395,18 +394,39 @@ class ArchiveWalk {
         return found;
     }
 
-    static std::vector<std::string> neighbours_of(const std::string& name,
-                                                  const std::vector<std::string>& files) {
-        const std::string folder = folder_part(name);
-        std::vector<std::string> names;
+    // Gives each description the names of the files in its folder, sorted. The files are
+    // sorted by folder once and each folder is then found by a search, so an archive of many
+    // descriptions takes no time that grows with their number times the files'.
+    static void give_neighbours(std::vector<ArchivedDescription>& descriptions,
+                                const std::vector<std::string>& names,
+                                const std::vector<std::string>& files) {
+        using Placed = std::pair<std::string_view, std::string_view>;  // folder, name in it
+        std::vector<Placed> placed;
+        placed.reserve(files.size());
         for (const std::string& file : files) {
-            if (file.size() > folder.size() && file.starts_with(folder) &&
-                file.find('/', folder.size()) == std::string::npos) {
-                names.push_back(file.substr(folder.size()));
+            const std::size_t cut = folder_part(file).size();
+            if (cut < file.size()) {
+                placed.emplace_back(std::string_view(file).substr(0, cut),
+                                    std::string_view(file).substr(cut));
             }
         }
-        std::sort(names.begin(), names.end());
-        return names;
+        std::sort(placed.begin(), placed.end());
+        struct ByFolder {
+            bool operator()(const Placed& file, std::string_view folder) const {
+                return file.first < folder;
+            }
+            bool operator()(std::string_view folder, const Placed& file) const {
+                return folder < file.first;
+            }
+        };
+        for (std::size_t n = 0; n < descriptions.size(); ++n) {
+            const std::string folder = folder_part(names[n]);
+            const auto [first, last] = std::equal_range(placed.begin(), placed.end(),
+                                                        std::string_view(folder), ByFolder{});
+            for (auto file = first; file != last; ++file) {
+                descriptions[n].neighbours.emplace_back(file->second);
+            }
+        }
     }
 
     // Reads the rest of the current entry where passing over it would decompress it anyway;

@@ -51,6 +51,24 @@ TEST(ArchiveScan, NeighboursComeFromTheEntrysOwnFolderWhateverItsName) {
               (std::vector<std::string>{"README.PDR", "TESTPROG.EXE"}));
 }
 
+TEST(ArchiveScan, EachDescriptionHasTheFilesOfItsOwnFolder) {
+    const std::string text = testing::Description().bytes();
+    const ArchiveScan found = scan(make_archive(Kind::zip, {{"A/SUB/Y.DAT", ""},
+                                                            {"A/readme.pdr", text},
+                                                            {"README.PDR", text},
+                                                            {"AB/Z.DAT", ""},
+                                                            {"A/X.EXE", ""},
+                                                            {"A/README.PDR", text},
+                                                            {"TOP.TXT", ""}}));
+    ASSERT_EQ(found.descriptions.size(), 3U);
+    const std::vector<std::string> in_a{"README.PDR", "X.EXE", "readme.pdr"};
+    EXPECT_EQ(found.descriptions[0].shown, "IN.ZIP!A/readme.pdr");
+    EXPECT_EQ(found.descriptions[0].neighbours, in_a);
+    EXPECT_EQ(found.descriptions[1].neighbours,
+              (std::vector<std::string>{"README.PDR", "TOP.TXT"}));
+    EXPECT_EQ(found.descriptions[2].neighbours, in_a);
+}
+
 TEST(ArchiveScan, NamesMarkedAsUtf8AreFoundWhateverTheLocale) {
     const ArchiveScan found = scan(make_archive(
         Kind::zip_utf8, {{"Programm\xC3\xA9/README.PDR", testing::Description().bytes()},
