@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "layout/text.h"
 #include "run/start_up.h"
@@ -10,7 +11,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <clocale>
+#include <cstdio>
 #include <memory>
+#if !defined(_WIN32)
+#include <locale.h>
+#endif
 #endif
 
 namespace pdrchk::lint {
@@ -53,7 +59,7 @@ bool archives_supported() {
     return false;
 }
 
-ArchiveScan scan_archive(HeldFile& /*file*/, const std::string& /*shown*/) {
+ArchiveScan scan_archive(HeldFile& /*file*/, const std::string& /*shown*/, std::uint64_t /*most*/) {
     return {};
 }
 
@@ -91,7 +97,23 @@ struct FileSource {
     HeldFile& file;
     std::array<char, kBlockBytes> block{};
     std::uint64_t offset = 0;
-    bool positioned = false;  // read with read_at, so the file can be read through again
+    // Read with read_at, so the file can be read through again and sought in: a zip is then
+    // read through its central directory, and the rest of an entry is passed over without
+    // being decompressed.
+    bool positioned = false;
+
+    static la_int64_t seek(archive* /*reader*/, void* data, la_int64_t offset, int whence) {
+        auto& source = *static_cast<FileSource*>(data);
+        const auto size = static_cast<la_int64_t>(source.file.size().value_or(0));
+        const la_int64_t base = whence == SEEK_CUR   ? static_cast<la_int64_t>(source.offset)
+                                : whence == SEEK_END ? size
+                                                     : 0;
+        if (offset < -base || offset > size - base) {
+            return ARCHIVE_FATAL;
+        }
+        source.offset = static_cast<std::uint64_t>(base + offset);
+        return base + offset;
+    }
 
     static la_ssize_t read(archive* reader, void* data, const void** bytes) {
         auto& source = *static_cast<FileSource*>(data);
@@ -116,9 +138,39 @@ struct FileSource {
     }
 };
 
-// Hands an inner archive the bytes of the outer archive's current entry.
+// Opens `reader` on `source`, with seeking when the source is read by position.
+int open_on(archive* reader, FileSource& source) {
+    archive_read_set_callback_data(reader, &source);
+    archive_read_set_read_callback(reader, FileSource::read);
+    if (source.positioned) {
+        archive_read_set_seek_callback(reader, FileSource::seek);
+    }
+    return archive_read_open1(reader);
+}
+
+// What one archive may still decompress, shared by its walk and an inner archive's source.
+struct Budget {
+    std::uint64_t left;
+    bool spent = false;  // more than all of it was asked for
+
+    // Takes `bytes` from what is left; false once it is spent.
+    bool spend(std::uint64_t bytes) {
+        spent = spent || bytes > left;
+        left = spent ? 0 : left - bytes;
+        return !spent;
+    }
+};
+
+std::string spent_reason(std::uint64_t most) {
+    return "expands past " + std::to_string(most / (1024 * 1024)) +
+           " MiB; the rest of the archive is unchecked";
+}
+
+// Hands an inner archive the bytes of the outer archive's current entry, within the outer
+// archive's budget.
 struct EntrySource {
     archive* outer;
+    Budget& budget;
     std::array<char, kBlockBytes> block{};
 
     static la_ssize_t read(archive* reader, void* data, const void** bytes) {
@@ -127,6 +179,9 @@ struct EntrySource {
         const la_ssize_t got = archive_read_data(source.outer, source.block.data(), kBlockBytes);
         if (got < 0) {
             archive_set_error(reader, EIO, "%s", archive_error_string(source.outer));
+        } else if (!source.budget.spend(static_cast<std::uint64_t>(got))) {
+            archive_set_error(reader, EIO, "the outer archive's budget is spent");
+            return -1;
         }
         return got;
     }
@@ -163,6 +218,7 @@ class EntryFile final : public HeldFile {
 
     bool capped() const { return capped_; }
     const std::string& fault() const { return fault_; }
+    std::uint64_t bytes_read() const { return read_; }
 
   private:
     static IoStatus unsupported() { return IoStatus::failure("Bad file descriptor"); }
@@ -183,23 +239,81 @@ std::string folder_part(std::string_view name) {
     return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
 }
 
+// The entry's path, or empty when the archive has none for it.
+std::string name_of(archive_entry* entry) {
+    const char* raw = archive_entry_pathname(entry);
+    return raw != nullptr ? raw : "";
+}
+
+// libarchive gives names in the locale of the calling thread. The program runs in the C
+// locale, where a name that the archive marks as UTF-8 (as a zip's flag or a pax header do)
+// has no form unless it is ASCII, and libarchive then gives no name at all. A scan reads in
+// a UTF-8 locale of its own thread, so those names come as their UTF-8 bytes; names of
+// unknown code page still come as their bytes.
+class Utf8Names {
+  public:
+    Utf8Names() {
+#if !defined(_WIN32)
+        locale_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        if (locale_ != nullptr) {
+            previous_ = ::uselocale(locale_);
+        }
+#endif
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+    ~Utf8Names() {
+#if !defined(_WIN32)
+        if (locale_ != nullptr) {
+            ::uselocale(previous_);
+            ::freelocale(locale_);
+        }
+#endif
+    }
+
+  private:
+#if !defined(_WIN32)
+    locale_t locale_ = nullptr;
+    locale_t previous_ = nullptr;
+#endif
+};
+
 bool is_description_name(std::string_view name) {
     const std::string_view base = name.substr(folder_part(name).size());
     return base.size() == kDescriptionName.size() && upper_case(base) == kDescriptionName;
 }
 
-// One pass over an open archive.
+// Whether passing over an entry means decompressing it: the archive is inside a compressed
+// stream, or its format packs the entries together.
+bool passing_decompresses(archive* reader) {
+    if (archive_filter_count(reader) > 1) {
+        return true;
+    }
+    const int base = archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK;
+    return base == ARCHIVE_FORMAT_7ZIP || base == ARCHIVE_FORMAT_RAR ||
+           base == ARCHIVE_FORMAT_RAR_V5 || base == ARCHIVE_FORMAT_CAB;
+}
+
+// One pass over an open archive. Where passing over an entry decompresses it, the walk reads
+// the entry through itself and counts it, so a small archive that expands without end is
+// stopped after `most` bytes and not read for hours.
 class ArchiveWalk {
   public:
-    ArchiveWalk(archive* reader, std::string prefix)
-        : reader_(reader), prefix_(std::move(prefix)) {}
+    ArchiveWalk(archive* reader, std::string prefix, std::uint64_t most)
+        : reader_(reader), prefix_(std::move(prefix)), most_(most), budget_{most} {}
 
     // Reads every entry: the descriptions and the names of the files.
     ArchiveScan read_descriptions() {
         ArchiveScan scan;
         std::vector<std::string> files;
+        // The entry names of the descriptions: a name may hold the separator of the shown path.
+        std::vector<std::string> found_names;
         archive_entry* entry = nullptr;
-        for (;;) {
+        for (bool first = true;; first = false) {
+            if (!first && !pass_over()) {
+                scan.fault = spent_reason(most_);
+                break;
+            }
             const int status = archive_read_next_header(reader_, &entry);
             if (status == ARCHIVE_EOF) {
                 break;
@@ -210,19 +324,17 @@ class ArchiveWalk {
                 break;
             }
             scan.is_archive = true;
-            const char* raw = archive_entry_pathname(entry);
-            const std::string name = raw != nullptr ? raw : "";
+            const std::string name = name_of(entry);
             if (archive_entry_filetype(entry) != AE_IFREG) {
                 continue;
             }
             files.push_back(name);
             if (is_description_name(name)) {
                 scan.descriptions.push_back(read_entry(entry, name));
+                found_names.push_back(name);
             }
         }
-        for (ArchivedDescription& found : scan.descriptions) {
-            found.neighbours = neighbours_of(found, files);
-        }
+        give_neighbours(scan.descriptions, found_names, files);
         return scan;
     }
 
@@ -231,7 +343,11 @@ class ArchiveWalk {
     ArchiveScan read_inner_descriptions() {
         ArchiveScan scan;
         archive_entry* entry = nullptr;
-        for (;;) {
+        for (bool first = true;; first = false) {
+            if (!first && !pass_over()) {
+                scan.fault = spent_reason(most_);
+                break;
+            }
             const int status = archive_read_next_header(reader_, &entry);
             if (status == ARCHIVE_EOF) {
                 break;
@@ -243,15 +359,14 @@ class ArchiveWalk {
             if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_is_encrypted(entry)) {
                 continue;
             }
-            const char* raw = archive_entry_pathname(entry);
-            EntrySource source{reader_};
+            EntrySource source{reader_, budget_};
             Reader inner = new_reader();
             if (archive_read_open(inner.get(), &source, nullptr, EntrySource::read, nullptr) !=
                 ARCHIVE_OK) {
                 continue;
             }
             ArchiveScan found =
-                ArchiveWalk(inner.get(), prefix_ + (raw != nullptr ? raw : "") + kInnerSeparator)
+                ArchiveWalk(inner.get(), prefix_ + name_of(entry) + kInnerSeparator, most_)
                     .read_descriptions();
             if (!found.descriptions.empty()) {
                 return found;
@@ -272,29 +387,70 @@ class ArchiveWalk {
         EntryFile file(reader_);
         found.text = read_description(file);
         found.capped = file.capped();
+        budget_.spend(file.bytes_read());
         if (found.text.unreadable) {
             found.fault = file.fault().empty() ? "the entry cannot be read" : file.fault();
         }
         return found;
     }
 
-    static std::vector<std::string> neighbours_of(const ArchivedDescription& found,
-                                                  const std::vector<std::string>& files) {
-        const std::string inner = found.shown.substr(found.shown.find_last_of(kInnerSeparator) + 1);
-        const std::string folder = folder_part(inner);
-        std::vector<std::string> names;
+    // Gives each description the names of the files in its folder, sorted. The files are
+    // sorted by folder once and each folder is then found by a search, so an archive of many
+    // descriptions takes no time that grows with their number times the files'.
+    static void give_neighbours(std::vector<ArchivedDescription>& descriptions,
+                                const std::vector<std::string>& names,
+                                const std::vector<std::string>& files) {
+        using Placed = std::pair<std::string_view, std::string_view>;  // folder, name in it
+        std::vector<Placed> placed;
+        placed.reserve(files.size());
         for (const std::string& file : files) {
-            if (file.size() > folder.size() && file.starts_with(folder) &&
-                file.find('/', folder.size()) == std::string::npos) {
-                names.push_back(file.substr(folder.size()));
+            const std::size_t cut = folder_part(file).size();
+            if (cut < file.size()) {
+                placed.emplace_back(std::string_view(file).substr(0, cut),
+                                    std::string_view(file).substr(cut));
             }
         }
-        std::sort(names.begin(), names.end());
-        return names;
+        std::sort(placed.begin(), placed.end());
+        struct ByFolder {
+            bool operator()(const Placed& file, std::string_view folder) const {
+                return file.first < folder;
+            }
+            bool operator()(std::string_view folder, const Placed& file) const {
+                return folder < file.first;
+            }
+        };
+        for (std::size_t n = 0; n < descriptions.size(); ++n) {
+            const std::string folder = folder_part(names[n]);
+            const auto [first, last] = std::equal_range(placed.begin(), placed.end(),
+                                                        std::string_view(folder), ByFolder{});
+            for (auto file = first; file != last; ++file) {
+                descriptions[n].neighbours.emplace_back(file->second);
+            }
+        }
+    }
+
+    // Reads the rest of the current entry where passing over it would decompress it anyway;
+    // false once the budget is spent. A fault is left for the next header to tell.
+    bool pass_over() {
+        if (budget_.spent || !passing_decompresses(reader_)) {
+            return !budget_.spent;
+        }
+        for (;;) {
+            const la_ssize_t got = archive_read_data(reader_, scratch_.data(), scratch_.size());
+            if (got <= 0) {
+                return true;
+            }
+            if (!budget_.spend(static_cast<std::uint64_t>(got))) {
+                return false;
+            }
+        }
     }
 
     archive* reader_;
     std::string prefix_;
+    std::uint64_t most_;
+    Budget budget_;
+    std::array<char, kBlockBytes> scratch_{};
 };
 
 // An archive that libarchive cannot even open is damaged when it starts like one.
@@ -316,25 +472,26 @@ bool archives_supported() {
     return true;
 }
 
-ArchiveScan scan_archive(HeldFile& file, const std::string& shown) {
+ArchiveScan scan_archive(HeldFile& file, const std::string& shown, std::uint64_t most) {
+    const Utf8Names names;
     const std::string prefix = shown + kInnerSeparator;
     FileSource source{file};
+    source.positioned = file.size().has_value();
     Reader reader = new_reader();
-    if (archive_read_open(reader.get(), &source, nullptr, FileSource::read, nullptr) !=
-        ARCHIVE_OK) {
+    if (open_on(reader.get(), source) != ARCHIVE_OK) {
         return unopened(file, reader.get());
     }
-    ArchiveScan scan = ArchiveWalk(reader.get(), prefix).read_descriptions();
+    ArchiveScan scan = ArchiveWalk(reader.get(), prefix, most).read_descriptions();
     if (!scan.is_archive || !scan.descriptions.empty() || !scan.fault.empty()) {
         return scan;
     }
     FileSource again{file};
     again.positioned = true;
     Reader second = new_reader();
-    if (archive_read_open(second.get(), &again, nullptr, FileSource::read, nullptr) != ARCHIVE_OK) {
+    if (open_on(second.get(), again) != ARCHIVE_OK) {
         return scan;
     }
-    ArchiveScan inner = ArchiveWalk(second.get(), prefix).read_inner_descriptions();
+    ArchiveScan inner = ArchiveWalk(second.get(), prefix, most).read_inner_descriptions();
     inner.is_archive = true;
     return inner;
 }

@@ -15,6 +15,9 @@ namespace pdrchk::lint {
 
 // Decompressed bytes read of one entry at most; what lies beyond is left unchecked.
 inline constexpr std::uint64_t kMaxEntryBytes = 64ULL * 1024 * 1024;
+// Decompressed bytes of one archive at most, where passing over an entry means decompressing
+// it (a compressed tar, 7-Zip, RAR, cabinet); past them the rest of the archive is unchecked.
+inline constexpr std::uint64_t kMaxArchiveBytes = 16 * kMaxEntryBytes;
 
 struct ArchivedDescription {
     std::string shown;  // "ARCHIVE!PROG/README.PDR", the inner path escaped
@@ -43,7 +46,9 @@ bool looks_like_archive(std::string_view first_bytes);
 // How many first bytes looks_like_archive needs.
 inline constexpr std::size_t kArchiveSniffBytes = 512;
 
-// Reads `file` from its start as an archive named `shown`.
-ArchiveScan scan_archive(HeldFile& file, const std::string& shown);
+// Reads `file` from its start as an archive named `shown`, decompressing at most `most` bytes
+// of it where passing over entries needs that.
+ArchiveScan scan_archive(HeldFile& file, const std::string& shown,
+                         std::uint64_t most = kMaxArchiveBytes);
 
 }  // namespace pdrchk::lint

@@ -59,6 +59,11 @@ class TreeWalk {
                 } else if (!walk(path + separator_, facts)) {
                     return false;
                 }
+            } else if (facts.link_circles && options_.follow_links) {
+                if (!found_({WalkFound::Kind::loop, path, dir,
+                             "a symbolic link in a circle of links; not followed"})) {
+                    return false;
+                }
             }
             // Pipes, devices and sockets are never opened; links to folders are not followed
             // unless asked.

@@ -16,7 +16,8 @@ struct WalkFound {
         description,  // `path` is the README.PDR of the folder `folder`
         candidate,    // `path` is a regular file outside every submission
         unlistable,   // the folder `path` cannot be listed; `reason` says why
-        loop,         // the link `path` leads back to a folder the walk is inside
+        loop,         // the link `path` leads back to a folder the walk is inside, or round
+                      // in a circle of links
     };
     Kind kind = Kind::description;
     std::string path;

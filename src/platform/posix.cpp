@@ -504,6 +504,7 @@ class PosixSystem final : public System {
         }
         facts.is_link = S_ISLNK(info.st_mode);
         if (facts.is_link && ::stat(path.c_str(), &info) != 0) {
+            facts.link_circles = errno == ELOOP;
             return facts;
         }
         facts.kind = S_ISREG(info.st_mode)   ? PathKind::regular_file

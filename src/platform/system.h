@@ -141,6 +141,7 @@ enum class PathKind { missing, regular_file, folder, other };
 struct EntryFacts {
     PathKind kind = PathKind::missing;
     bool is_link = false;
+    bool link_circles = false;  // `missing` because its links lead round in a circle
     FileId id;
 };
 

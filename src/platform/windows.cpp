@@ -674,6 +674,7 @@ class WindowsSystem final : public System {
                                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                                 nullptr));
         if (!handle.valid()) {
+            facts.link_circles = facts.is_link && ::GetLastError() == ERROR_CANT_RESOLVE_FILENAME;
             return facts;
         }
         const std::optional<BY_HANDLE_FILE_INFORMATION> info = information_of(handle.get());

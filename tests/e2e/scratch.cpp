@@ -44,6 +44,14 @@ Child start(const Launch& how) {
         ::dup2(pipe_ends[1], STDOUT_FILENO);
         ::close(pipe_ends[0]);
         ::close(pipe_ends[1]);
+        if (!how.error_file.empty()) {
+            const int err = ::open(how.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (err < 0) {
+                ::_exit(126);
+            }
+            ::dup2(err, STDERR_FILENO);
+            ::close(err);
+        }
         if (how.file_size_limit) {
             const rlimit limit{*how.file_size_limit, *how.file_size_limit};
             ::setrlimit(RLIMIT_FSIZE, &limit);

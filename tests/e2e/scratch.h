@@ -37,6 +37,7 @@ struct Launch {
     std::optional<rlim_t> file_size_limit = {};
     bool reader_goes_away = false;  // standard output's reader closes at once
     std::string argv0 = {};         // argv[0] when not the executable's path
+    fs::path error_file = {};       // standard error goes here when given, else is inherited
 };
 
 // A started run whose output is read when it is finished.

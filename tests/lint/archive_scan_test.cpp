@@ -2,8 +2,6 @@
 // damaged, encrypted, many entries, and an entry that expands past the cap.
 #include "lint/archive_scan.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,62 +9,15 @@
 #include <vector>
 
 #include "lint/program.h"
+#include "support/archive_maker.h"
 #include "support/description.h"
 #include "support/fake_system.h"
 
 namespace pdrchk::lint {
 namespace {
 
-struct Entry {
-    Entry(std::string entry_name, std::string entry_bytes, std::uint64_t times = 1,
-          std::string first = {})
-        : name(std::move(entry_name)),
-          bytes(std::move(entry_bytes)),
-          repeat(times),
-          head(std::move(first)) {}
-    std::string name;
-    std::string bytes;
-    std::uint64_t repeat;  // the bytes written this many times
-    std::string head;      // written once before them
-};
-
-enum class Kind { zip, tar_gz, encrypted_zip };
-
-std::string make_archive(Kind kind, const std::vector<Entry>& entries) {
-    archive* writer = archive_write_new();
-    if (kind == Kind::tar_gz) {
-        archive_write_set_format_pax_restricted(writer);
-        archive_write_add_filter_gzip(writer);
-    } else {
-        archive_write_set_format_zip(writer);
-    }
-    if (kind == Kind::encrypted_zip) {
-        archive_write_set_options(writer, "zip:encryption=zipcrypt");
-        archive_write_set_passphrase(writer, "secret");
-    }
-    archive_write_set_bytes_in_last_block(writer, 1);
-    std::string out(64 * 1024 * 1024, '\0');
-    std::size_t used = 0;
-    archive_write_open_memory(writer, out.data(), out.size(), &used);
-    for (const Entry& item : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, item.name.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(
-            entry, static_cast<la_int64_t>(item.head.size() + item.bytes.size() * item.repeat));
-        archive_write_header(writer, entry);
-        archive_write_data(writer, item.head.data(), item.head.size());
-        for (std::uint64_t n = 0; n < item.repeat; ++n) {
-            archive_write_data(writer, item.bytes.data(), item.bytes.size());
-        }
-        archive_entry_free(entry);
-    }
-    archive_write_close(writer);
-    archive_write_free(writer);
-    out.resize(used);
-    return out;
-}
+using testing::make_archive;
+using Kind = testing::ArchiveKind;
 
 ArchiveScan scan(const std::string& bytes) {
     MemoryFile file(bytes);
@@ -86,6 +37,47 @@ TEST(ArchiveScan, FindsTheDescriptionAndItsNeighbours) {
               testing::Description().bytes().substr(0, 10));
     EXPECT_EQ(found.descriptions[0].neighbours,
               (std::vector<std::string>{"TESTPROG.EXE", "readme.pdr"}));
+}
+
+TEST(ArchiveScan, NeighboursComeFromTheEntrysOwnFolderWhateverItsName) {
+    // "!" also parts the archive from the entry in the shown path.
+    const ArchiveScan found =
+        scan(make_archive(Kind::zip, {{"PROG!1/README.PDR", testing::Description().bytes()},
+                                      {"PROG!1/TESTPROG.EXE", "MZ"},
+                                      {"1/OTHER.DAT", "x"}}));
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_EQ(found.descriptions[0].shown, "IN.ZIP!PROG!1/README.PDR");
+    EXPECT_EQ(found.descriptions[0].neighbours,
+              (std::vector<std::string>{"README.PDR", "TESTPROG.EXE"}));
+}
+
+TEST(ArchiveScan, EachDescriptionHasTheFilesOfItsOwnFolder) {
+    const std::string text = testing::Description().bytes();
+    const ArchiveScan found = scan(make_archive(Kind::zip, {{"A/SUB/Y.DAT", ""},
+                                                            {"A/readme.pdr", text},
+                                                            {"README.PDR", text},
+                                                            {"AB/Z.DAT", ""},
+                                                            {"A/X.EXE", ""},
+                                                            {"A/README.PDR", text},
+                                                            {"TOP.TXT", ""}}));
+    ASSERT_EQ(found.descriptions.size(), 3U);
+    const std::vector<std::string> in_a{"README.PDR", "X.EXE", "readme.pdr"};
+    EXPECT_EQ(found.descriptions[0].shown, "IN.ZIP!A/readme.pdr");
+    EXPECT_EQ(found.descriptions[0].neighbours, in_a);
+    EXPECT_EQ(found.descriptions[1].neighbours,
+              (std::vector<std::string>{"README.PDR", "TOP.TXT"}));
+    EXPECT_EQ(found.descriptions[2].neighbours, in_a);
+}
+
+TEST(ArchiveScan, NamesMarkedAsUtf8AreFoundWhateverTheLocale) {
+    const ArchiveScan found = scan(make_archive(
+        Kind::zip_utf8, {{"Programm\xC3\xA9/README.PDR", testing::Description().bytes()},
+                         {"Programm\xC3\xA9/TESTPROG.EXE", "MZ"}}));
+    EXPECT_EQ(found.fault, "");
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_EQ(found.descriptions[0].shown, "IN.ZIP!Programm\xC3\xA9/README.PDR");
+    EXPECT_EQ(found.descriptions[0].neighbours,
+              (std::vector<std::string>{"README.PDR", "TESTPROG.EXE"}));
 }
 
 TEST(ArchiveScan, ReadsCompressedTarsAndEveryDescription) {
@@ -130,7 +122,7 @@ TEST(ArchiveScan, LooksOneLevelIntoAnInnerArchive) {
 }
 
 TEST(ArchiveScan, TenThousandEntries) {
-    std::vector<Entry> entries;
+    std::vector<testing::ArchiveEntry> entries;
     for (int n = 0; n < 10000; ++n) {
         entries.push_back({"F" + std::to_string(n), ""});
     }
@@ -149,6 +141,83 @@ TEST(ArchiveScan, EntryPastTheCapIsReadOnlyToIt) {
     EXPECT_TRUE(found.descriptions[0].capped);
     EXPECT_LT(found.descriptions[0].text.held.size(), 100000U);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+// A file that counts the bytes read from it.
+class CountingFile final : public HeldFile {
+  public:
+    explicit CountingFile(std::string_view bytes) : file_(bytes) {}
+    bool lock(LockKind kind, std::chrono::milliseconds wait) override {
+        return file_.lock(kind, wait);
+    }
+    std::optional<FileFacts> facts() override { return file_.facts(); }
+    std::optional<std::size_t> read(std::span<char> buffer) override {
+        const std::optional<std::size_t> got = file_.read(buffer);
+        read_ += got.value_or(0);
+        return got;
+    }
+    std::optional<std::uint64_t> size() override { return file_.size(); }
+    IoStatus read_at(std::uint64_t offset, std::span<char> buffer) override {
+        read_ += buffer.size();
+        return file_.read_at(offset, buffer);
+    }
+    IoStatus write_at(std::uint64_t offset, std::span<const char> bytes) override {
+        return file_.write_at(offset, bytes);
+    }
+    IoStatus truncate(std::uint64_t length) override { return file_.truncate(length); }
+    IoStatus sync() override { return file_.sync(); }
+
+    std::uint64_t bytes_read() const { return read_; }
+
+  private:
+    MemoryFile file_;
+    std::uint64_t read_ = 0;
+};
+
+TEST(ArchiveScan, RestOfAZipEntryPastTheCapIsNotRead) {
+    // What follows the cap does not compress: reading it would mean reading most of the file.
+    const std::string noise = [] {
+        std::string bytes(1024 * 1024, '\0');
+        std::uint32_t state = 1;
+        for (char& c : bytes) {
+            state = state * 1103515245U + 12345U;
+            c = static_cast<char>(state >> 24U);
+        }
+        return bytes;
+    }();
+    const std::string zip = make_archive(
+        Kind::zip, {{"README.PDR", noise, 30,
+                     testing::Description().bytes() + std::string(kMaxEntryBytes, '\x1a')},
+                    {"TESTPROG.EXE", "MZ"}});
+    CountingFile file(zip);
+    const ArchiveScan found = scan_archive(file, "IN.ZIP");
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_TRUE(found.descriptions[0].capped);
+    EXPECT_EQ(found.descriptions[0].neighbours,
+              (std::vector<std::string>{"README.PDR", "TESTPROG.EXE"}));
+    EXPECT_LT(file.bytes_read(), zip.size() / 4);
+}
+
+TEST(ArchiveScan, PassingOverEntriesDecompressesOnlyToTheBudget) {
+    constexpr std::uint64_t kMost = 1024 * 1024;
+    const std::vector<testing::ArchiveEntry> entries{
+        {"A/README.PDR", testing::Description().bytes()},
+        {"A/DATA.BIN", std::string(64 * 1024, '\0'), 32},
+        {"B/README.PDR", testing::Description().bytes()}};
+    // A compressed tar is decompressed to pass over an entry: the budget stops it.
+    const std::string tar_bytes = make_archive(Kind::tar_gz, entries);
+    MemoryFile tar(tar_bytes);
+    const ArchiveScan stopped = scan_archive(tar, "IN.TGZ", kMost);
+    EXPECT_TRUE(stopped.is_archive);
+    EXPECT_EQ(stopped.fault, "expands past 1 MiB; the rest of the archive is unchecked");
+    ASSERT_EQ(stopped.descriptions.size(), 1U);
+    EXPECT_EQ(stopped.descriptions[0].shown, "IN.TGZ!A/README.PDR");
+    // A zip's entries are passed over unread.
+    const std::string zip_bytes = make_archive(Kind::zip, entries);
+    MemoryFile zip(zip_bytes);
+    const ArchiveScan whole = scan_archive(zip, "IN.ZIP", kMost);
+    EXPECT_EQ(whole.fault, "");
+    EXPECT_EQ(whole.descriptions.size(), 2U);
 }
 
 TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {

@@ -268,6 +268,20 @@ TEST(PdrlintTree, LinkBackUpIsReportedOnceAndNotFollowed) {
         << followed.out;
 }
 
+TEST(PdrlintTree, CircleOfLinksIsARowWithFollow) {
+    FakeSystem system;
+    system.directories.insert("IN");
+    system.links["IN\\KNOT1"] = "IN\\KNOT2";
+    system.links["IN\\KNOT2"] = "IN\\KNOT1";
+    EXPECT_EQ(run_lint(system, {"-r", "IN"}).err, "");
+    const LintRun followed = run_lint(system, {"-r", "--follow", "IN"});
+    EXPECT_EQ(followed.status, 1);
+    EXPECT_EQ(followed.err,
+              "pdrlint: IN\\KNOT1: a symbolic link in a circle of links; not followed\n"
+              "pdrlint: IN\\KNOT2: a symbolic link in a circle of links; not followed\n");
+    EXPECT_EQ(followed.out, "2 descriptions: 0 pass, 0 stamped, 0 fail, 2 unreadable; 0.0 s\n");
+}
+
 TEST(PdrlintTree, ReportHoldsOneRowPerSubmissionWrittenAtTheEnd) {
     FakeSystem system;
     fill_intake(system);

@@ -247,6 +247,7 @@ EntryFacts FakeSystem::entry_facts(const std::string& path) {
     facts.is_link = links.count(bare) != 0;
     const std::optional<std::string> resolved = resolve(bare);
     if (!resolved) {
+        facts.link_circles = facts.is_link;
         return facts;
     }
     if (resolved->empty()) {

@@ -1,0 +1,337 @@
+// The real pdrlint walking a real tree with -r, on what a vendor's intake may hold: pipes and
+// devices, links in a circle, folders nobody may list, names of any bytes, and archives that
+// are cut short, encrypted, huge inside or full of entries with hostile names. Each gives its
+// row and its reason, and the run always ends with its summary and its report.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+
+#include "e2e/scratch.h"
+#include "support/archive_maker.h"
+#include "support/description.h"
+
+namespace pdrchk::testing {
+namespace {
+
+constexpr std::string_view kCsvHeader =
+    "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason\r\n";
+constexpr std::string_view kPasses = ": passes; pdrchk.exe will stamp it\n";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A description that fails on one error only, at line 3.
+std::string failing() {
+    return Description().set(2, {":VERSION:"}).bytes();
+}
+
+// Incompressible bytes, the same on every run.
+std::string noise(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245U + 12345U;
+        c = static_cast<char>(state >> 24U);
+    }
+    return bytes;
+}
+
+class PdrlintTree : public Scratch {
+  protected:
+    void SetUp() override {
+        Scratch::SetUp();
+        linter_ = bin_ / "pdrlint";
+        fs::copy_file(PDRLINT_BINARY, linter_);
+        fs::create_directories(work_ / "IN");
+    }
+
+    // Runs pdrlint in the work folder, with standard error kept in `err_`.
+    Ran lint(std::vector<std::string> arguments, std::optional<uid_t> as_user = {}) {
+        const fs::path err_file = root_ / "stderr";
+        Launch how{linter_, std::move(arguments), work_, as_user};
+        how.error_file = err_file;
+        Ran ran = launch(how);
+        err_ = read_file(err_file);
+        return ran;
+    }
+
+    // A submission folder under IN that passes: its description and the file it lists.
+    void passing_folder(const std::string& name) {
+        put(name + "/README.PDR", Description().bytes());
+        put(name + "/TESTPROG.EXE", "");
+    }
+
+    void put(const std::string& path, const std::string& bytes) {
+        const fs::path full = work_ / "IN" / path;
+        fs::create_directories(full.parent_path());
+        write_file(full, bytes);
+    }
+
+    std::string report() const { return read_file(work_ / "R.CSV"); }
+
+    fs::path linter_;
+    std::string err_;
+};
+
+// The output with the summary's seconds cut off, and whether the summary was there at all.
+std::string timeless(const std::string& out) {
+    const std::size_t semicolon = out.rfind("; ");
+    if (semicolon == std::string::npos || !out.ends_with(" s\n")) {
+        return out + "(no summary)";
+    }
+    return out.substr(0, semicolon) + "\n";
+}
+
+TEST_F(PdrlintTree, PipesAndDevicesAreSkippedAndNeverOpened) {
+    passing_folder("A");
+    // A pipe nobody writes to: opening it to read would wait for ever, and the run's time
+    // limit would end it.
+    ASSERT_EQ(::mkfifo((work_ / "IN/FIFO.ZIP").c_str(), 0666), 0);
+    fs::create_directories(work_ / "IN/B");
+    ASSERT_EQ(::mkfifo((work_ / "IN/B/README.PDR").c_str(), 0666), 0);
+    fs::create_symlink("/dev/zero", work_ / "IN/ZERO");
+    fs::create_symlink("../FIFO.ZIP", work_ / "IN/B/LINK.ZIP");
+    // A device of its own where the system lets this user make one.
+    [[maybe_unused]] const int made =
+        ::mknod((work_ / "IN/NULL").c_str(), S_IFCHR | 0666, makedev(1, 3));
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    EXPECT_EQ(ran.signal, 0);
+    EXPECT_EQ(ran.exit_status, 0) << err_;
+    EXPECT_EQ(timeless(ran.out), "IN/A/README.PDR" + std::string(kPasses) +
+                                     "1 description in 1 folder: 1 pass, 0 stamped, 0 fail\n");
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,\r\n");
+}
+
+TEST_F(PdrlintTree, LinksInACircleAreOneRowEachWithFollow) {
+    passing_folder("A");
+    fs::create_directories(work_ / "IN/C");
+    fs::create_directory_symlink("..", work_ / "IN/C/UP");
+    fs::create_directory_symlink(".", work_ / "IN/C/SELF");
+    fs::create_directory_symlink("../A", work_ / "IN/C/TWIN");  // no circle: walked
+    fs::create_symlink("KNOT2", work_ / "IN/C/KNOT1");  // a circle of links, leading nowhere
+    fs::create_symlink("KNOT1", work_ / "IN/C/KNOT2");
+    const Ran followed = lint({"-r", "--follow", "IN", "--report=R.CSV"});
+    EXPECT_EQ(followed.exit_status, 1);
+    EXPECT_EQ(timeless(followed.out),
+              "IN/A/README.PDR" + std::string(kPasses) + "IN/C/TWIN/README.PDR" +
+                  std::string(kPasses) +
+                  "6 descriptions in 2 folders: 2 pass, 0 stamped, 0 fail, 4 unreadable\n");
+    const std::string back = "a symbolic link back to a folder that holds it; not followed";
+    const std::string knot = "a symbolic link in a circle of links; not followed";
+    EXPECT_EQ(err_, "pdrlint: IN/C/KNOT1: " + knot + "\npdrlint: IN/C/KNOT2: " + knot +
+                        "\npdrlint: IN/C/SELF: " + back + "\npdrlint: IN/C/UP: " + back + "\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,\r\n" +
+                            "IN/C/KNOT1,unreadable,,0,0,,," + knot + "\r\n" +
+                            "IN/C/KNOT2,unreadable,,0,0,,," + knot + "\r\n" +
+                            "IN/C/SELF,unreadable,,0,0,,," + back + "\r\n" +
+                            "IN/C/TWIN/README.PDR,pass,,0,0,,,\r\n" + "IN/C/UP,unreadable,,0,0,,," +
+                            back + "\r\n");
+    const Ran plain = lint({"-r", "IN"});
+    EXPECT_EQ(plain.exit_status, 0);
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(timeless(plain.out), "IN/A/README.PDR" + std::string(kPasses) +
+                                       "1 description in 1 folder: 1 pass, 0 stamped, 0 fail\n");
+}
+
+TEST_F(PdrlintTree, FolderNobodyMayListIsARowAndTheWalkGoesOn) {
+    const std::optional<uid_t> user = unprivileged_user();
+    if (!user) {
+        GTEST_SKIP() << "no unprivileged user to run as";
+    }
+    passing_folder("A");
+    passing_folder("LOCKED/INNER");
+    passing_folder("SHUT");
+    passing_folder("Z");
+    fs::permissions(work_ / "IN/LOCKED", fs::perms::none);
+    fs::permissions(work_ / "IN/SHUT/README.PDR", fs::perms::none);
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"}, user);
+    EXPECT_EQ(ran.exit_status, 1);
+    EXPECT_EQ(timeless(ran.out),
+              "IN/A/README.PDR" + std::string(kPasses) + "IN/Z/README.PDR" + std::string(kPasses) +
+                  "4 descriptions in 3 folders: 2 pass, 0 stamped, 0 fail, 2 unreadable\n");
+    EXPECT_EQ(err_,
+              "pdrlint: IN/LOCKED/: Permission denied\n"
+              "pdrlint: IN/SHUT/README.PDR: Permission denied\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) +
+                            "IN/A/README.PDR,pass,,0,0,,,\r\n"
+                            "IN/LOCKED/,unreadable,,0,0,,,Permission denied\r\n"
+                            "IN/SHUT/README.PDR,unreadable,,0,0,,,Permission denied\r\n"
+                            "IN/Z/README.PDR,pass,,0,0,,,\r\n");
+}
+
+TEST_F(PdrlintTree, NamesOfAnyBytesArePrintedEscapedAndReportedWhole) {
+    const std::string control = "C\x1b[2J\r\n";  // clears a screen that shows it raw
+    put(control + "/README.PDR", failing());
+    put(control + "/TESTPROG.EXE", "");
+    passing_folder("N\xff");  // not UTF-8
+    put("Z\x1b.ZIP", make_archive(ArchiveKind::zip, {{"X.TXT", "x"}}));
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    EXPECT_EQ(ran.exit_status, 1);
+    EXPECT_EQ(timeless(ran.out),
+              "IN/C\\x1B[2J\\r\\n/README.PDR:3: error: the version is required [PDR302]\n"
+              "IN/C\\x1B[2J\\r\\n/README.PDR: 1 error\n"
+              "IN/N\xff/README.PDR" +
+                  std::string(kPasses) +
+                  "2 descriptions in 1 archive and 2 folders: 1 pass, 0 stamped, 1 fail, 1 "
+                  "without a description\n");
+    EXPECT_EQ(err_, "pdrlint: IN/Z\\x1B.ZIP: no README.PDR in this archive\n");
+    // The report keeps the bytes, so a name can be matched with the folder; CSV quotes what
+    // would break its lines.
+    EXPECT_EQ(report(), std::string(kCsvHeader) +
+                            "\"IN/C\x1b[2J\r\n/README.PDR\",fail,,1,0,PDR302,3,\r\n"
+                            "IN/N\xff/README.PDR,pass,,0,0,,,\r\n"
+                            "IN/Z\x1b.ZIP,no-description,,0,0,,,no README.PDR in this archive\r\n");
+    lint({"-r", "IN", "--report=R.JSON", "-q"});
+    const std::string json = read_file(work_ / "R.JSON");
+    EXPECT_TRUE(json.starts_with(R"({"path":"IN/C\u001b[2J\r\n/README.PDR","verdict":"fail")"))
+        << json;
+    EXPECT_NE(json.find("{\"path\":\"IN/N\xEF\xBF\xBD/README.PDR\",\"verdict\":\"pass\""),
+              std::string::npos)
+        << json;
+}
+
+TEST_F(PdrlintTree, HostileEntryNamesAreOnlyShownNeverWritten) {
+    const std::string names[] = {"/abs/README.PDR", "../../README.PDR", "CR\r\nLF/README.PDR",
+                                 "ESC\x1b]0;owned\a/README.PDR", "N\xff/README.PDR"};
+    std::vector<ArchiveEntry> entries;
+    for (const std::string& name : names) {
+        entries.emplace_back(name, failing());
+        entries.emplace_back(name.substr(0, name.size() - 10) + "TESTPROG.EXE", "");
+    }
+    put("NAMES.ZIP", make_archive(ArchiveKind::zip, entries));
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    EXPECT_EQ(ran.exit_status, 1);
+    const std::string shown[] = {"/abs/README.PDR", "../../README.PDR", "CR\\r\\nLF/README.PDR",
+                                 "ESC\\x1B]0;owned\\x07/README.PDR", "N\xff/README.PDR"};
+    std::string expected;
+    std::string rows(kCsvHeader);
+    for (std::size_t n = 0; n < std::size(shown); ++n) {
+        const std::string path = "IN/NAMES.ZIP!" + shown[n];
+        expected += path + ":3: error: the version is required [PDR302]\n" + path + ": 1 error\n";
+        const std::string raw = "IN/NAMES.ZIP!" + names[n];
+        const bool quoted = raw.find('\r') != std::string::npos;
+        rows += (quoted ? "\"" + raw + "\"" : raw) + ",fail,,1,0,PDR302,3,\r\n";
+    }
+    EXPECT_EQ(timeless(ran.out),
+              expected + "5 descriptions in 1 archive: 0 pass, 0 stamped, 5 fail\n");
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(report(), rows);
+    // Nothing came out of the archive: the folders hold what they held.
+    EXPECT_FALSE(fs::exists(root_ / "README.PDR"));
+    EXPECT_FALSE(fs::exists(work_ / "abs"));
+    std::vector<fs::path> left;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
+        left.push_back(entry.path().lexically_relative(root_));
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<fs::path>{"bin", "bin/pdrchk.exe", "bin/pdrlint", "stderr", "work",
+                                           "work/IN", "work/IN/NAMES.ZIP", "work/R.CSV"}));
+}
+
+TEST_F(PdrlintTree, HundredThousandEntriesAreOneSubmission) {
+    std::vector<ArchiveEntry> entries;
+    for (int n = 0; n < 100000; ++n) {
+        entries.emplace_back("DATA/F" + std::to_string(n), "");
+    }
+    entries.emplace_back("PROG/README.PDR", Description().bytes());
+    entries.emplace_back("PROG/TESTPROG.EXE", "MZ");
+    put("MANY.ZIP", make_archive(ArchiveKind::zip, entries));
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    EXPECT_EQ(ran.exit_status, 0) << err_;
+    EXPECT_EQ(timeless(ran.out), "IN/MANY.ZIP!PROG/README.PDR" + std::string(kPasses) +
+                                     "1 description in 1 archive: 1 pass, 0 stamped, 0 fail\n");
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/MANY.ZIP!PROG/README.PDR,pass,,0,0,,,\r\n");
+}
+
+TEST_F(PdrlintTree, EntryThatExpandsPastTheCapIsReadOnlyToIt) {
+    // 96 MiB of Ctrl-Z after a passing description: a few hundred kilobytes in the archive.
+    const std::vector<ArchiveEntry> entries{
+        {"README.PDR", std::string(1024 * 1024, '\x1a'), 96, Description().bytes()},
+        {"TESTPROG.EXE", "MZ"}};
+    put("BOMB.TGZ", make_archive(ArchiveKind::tar_gz, entries));
+    put("BOMB.ZIP", make_archive(ArchiveKind::zip, entries));
+    passing_folder("Z");
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    EXPECT_EQ(ran.signal, 0);
+    EXPECT_EQ(ran.exit_status, 0) << err_;
+    std::string expected;
+    for (const char* archive : {"IN/BOMB.TGZ", "IN/BOMB.ZIP"}) {
+        expected += archive + std::string("!README.PDR") + std::string(kPasses) + archive +
+                    "!README.PDR: only the first 64 MiB were read; the rest is unchecked\n";
+    }
+    EXPECT_EQ(timeless(ran.out),
+              expected + "IN/Z/README.PDR" + std::string(kPasses) +
+                  "3 descriptions in 2 archives and 1 folder: 3 pass, 0 stamped, 0 fail\n");
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(report(), std::string(kCsvHeader) +
+                            "IN/BOMB.TGZ!README.PDR,pass,,0,0,,,rest unchecked past 64 MiB\r\n"
+                            "IN/BOMB.ZIP!README.PDR,pass,,0,0,,,rest unchecked past 64 MiB\r\n"
+                            "IN/Z/README.PDR,pass,,0,0,,,\r\n");
+    // Less than the cap itself: what is read is not kept. (AddressSanitizer keeps what is freed
+    // for a while, so its builds take far more.)
+    if (!kSanitized) {
+        EXPECT_LT(ran.peak_rss_kib, 64 * 1024);
+    }
+}
+
+TEST_F(PdrlintTree, DamagedArchivesAreRowsAndTheScanGoesOn) {
+    passing_folder("A");
+    std::string cut = make_archive(
+        ArchiveKind::zip, {{"README.PDR", Description().bytes()}, {"TESTPROG.EXE", noise(100000)}});
+    // Cut inside the last entry: the description is read, then the archive ends too soon.
+    cut.resize(cut.size() / 2);
+    put("B.ZIP", cut);
+    put("C.ZIP", "PK\x03\x04" + noise(1000));
+    put("D.ZIP", make_archive(ArchiveKind::encrypted_zip, {{"README.PDR", Description().bytes()}}));
+    passing_folder("E");
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV", "-j", "2"});
+    EXPECT_EQ(ran.signal, 0);
+    EXPECT_EQ(ran.exit_status, 1);
+    EXPECT_EQ(timeless(ran.out), "IN/A/README.PDR" + std::string(kPasses) + "IN/B.ZIP!README.PDR" +
+                                     std::string(kPasses) + "IN/E/README.PDR" +
+                                     std::string(kPasses) +
+                                     "6 descriptions in 3 archives and 2 folders: 3 pass, 0 "
+                                     "stamped, 0 fail, 3 unreadable\n");
+    EXPECT_EQ(err_,
+              "pdrlint: IN/B.ZIP: ZIP decompression failed (-5)\n"
+              "pdrlint: IN/C.ZIP: Truncated ZIP file header\n"
+              "pdrlint: IN/D.ZIP!README.PDR: the entry is encrypted\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) +
+                            "IN/A/README.PDR,pass,,0,0,,,\r\n"
+                            "IN/B.ZIP!README.PDR,pass,,0,0,,,\r\n"
+                            "IN/B.ZIP,unreadable,,0,0,,,ZIP decompression failed (-5)\r\n"
+                            "IN/C.ZIP,unreadable,,0,0,,,Truncated ZIP file header\r\n"
+                            "IN/D.ZIP!README.PDR,unreadable,,0,0,,,the entry is encrypted\r\n"
+                            "IN/E/README.PDR,pass,,0,0,,,\r\n");
+}
+
+TEST_F(PdrlintTree, FolderOfManyFilesIsWalkedThrough) {
+    for (int n = 0; n < 20000; ++n) {
+        std::ofstream(work_ / "IN" / ("F" + std::to_string(n)));
+    }
+    passing_folder("Z");
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    EXPECT_EQ(ran.exit_status, 0) << err_;
+    EXPECT_EQ(timeless(ran.out), "IN/Z/README.PDR" + std::string(kPasses) +
+                                     "1 description in 1 folder: 1 pass, 0 stamped, 0 fail\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/Z/README.PDR,pass,,0,0,,,\r\n");
+}
+
+}  // namespace
+}  // namespace pdrchk::testing
