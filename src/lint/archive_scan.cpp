@@ -329,7 +329,9 @@ class ArchiveWalk {
                 continue;
             }
             files.push_back(name);
-            if (is_description_name(name)) {
+            if (is_description_name(name) && scan.descriptions.size() == kMaxArchivedDescriptions) {
+                ++scan.unread_descriptions;
+            } else if (is_description_name(name)) {
                 scan.descriptions.push_back(read_entry(entry, name));
                 found_names.push_back(name);
             }

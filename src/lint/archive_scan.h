@@ -19,6 +19,11 @@ inline constexpr std::uint64_t kMaxEntryBytes = 64ULL * 1024 * 1024;
 // it (a compressed tar, 7-Zip, RAR, cabinet); past them the rest of the archive is unchecked.
 inline constexpr std::uint64_t kMaxArchiveBytes = 16 * kMaxEntryBytes;
 
+// Descriptions read of one archive at most: each is held until the archive has been read
+// through, for the names beside it, so their number bounds the memory a scan takes. A real
+// submission holds one or a few.
+inline constexpr std::size_t kMaxArchivedDescriptions = 64;
+
 struct ArchivedDescription {
     std::string shown;  // "ARCHIVE!PROG/README.PDR", the inner path escaped
     DescriptionText text;
@@ -32,6 +37,7 @@ struct ArchiveScan {
     bool is_archive = false;  // false: the file is not in a format that libarchive reads
     std::string fault;        // why the archive could not be read through, or empty
     std::vector<ArchivedDescription> descriptions;
+    std::size_t unread_descriptions = 0;  // README.PDR entries past kMaxArchivedDescriptions
 };
 
 // Whether this build reads archives at all.

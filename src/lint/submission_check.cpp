@@ -134,12 +134,15 @@ bool SubmissionCheck::is_archive(const std::string& path) const {
     return looks_like_archive(first);
 }
 
-// Leaves `checked` as it was when the file is no archive. A file that cannot be opened is left
-// alone too: a named file's reading as a description says why, and a program's own file found
-// by the walk is not a submission.
+// Leaves `checked` as it was when the file is no archive, or when a file the command line names
+// cannot be opened: its reading as a description then says why. A file found by the walk that
+// cannot be opened may be an archive that nobody can check, so it gets a row.
 void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
     OpenedFile opened = system_.open_file(job.path);
     if (!opened.file) {
+        if (job.kind == Job::Kind::candidate) {
+            unreadable_row(checked, job.path, opened.write_access.reason());
+        }
         return;
     }
     const ArchiveScan scan = scan_archive(*opened.file, job.path);
@@ -159,6 +162,12 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
             note(checked, found.shown + ": only the first 64 MiB were read; the rest is unchecked");
             checked.rows.back().reason = "rest unchecked past 64 MiB";
         }
+    }
+    if (scan.unread_descriptions > 0) {
+        unreadable_row(checked, job.path,
+                       std::to_string(scan.unread_descriptions) +
+                           " more README.PDR entries past the first " +
+                           std::to_string(kMaxArchivedDescriptions) + " are unchecked");
     }
     if (!scan.fault.empty()) {
         unreadable_row(checked, job.path, scan.fault);

@@ -239,5 +239,33 @@ TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
               "IN\\GOOD.BIN!README.PDR,pass,,0,0,,,\r\n");
 }
 
+// What a scan cannot check still gets a row: a file of the tree that cannot be opened, and the
+// descriptions past those that one archive may hold at once.
+TEST(ArchiveRun, WhatIsLeftUncheckedHasARow) {
+    testing::FakeSystem system;
+    system.directories.insert("IN");
+    system.files["IN\\SECRET.ZIP"] = make_archive(Kind::zip, {{"X.TXT", "x"}});
+    system.unreadable.insert("IN\\SECRET.ZIP");
+    std::vector<testing::ArchiveEntry> entries;
+    for (std::size_t n = 0; n < kMaxArchivedDescriptions + 6; ++n) {
+        entries.push_back(
+            {"P" + std::to_string(n) + "/README.PDR", testing::Description().bytes()});
+    }
+    system.files["IN\\MANY.ZIP"] = make_archive(Kind::zip, entries);
+    system.args = {"-r", "IN", "--report=R.CSV", "--summary-only"};
+    EXPECT_EQ(run_pdrlint(system), 1);
+    const std::string& report = system.files["R.CSV"];
+    EXPECT_NE(report.find("IN\\MANY.ZIP,unreadable,,0,0,,,6 more README.PDR entries past the "
+                          "first 64 are unchecked\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("IN\\MANY.ZIP!P9/README.PDR,pass,"), std::string::npos);
+    EXPECT_NE(report.find("IN\\SECRET.ZIP,unreadable,,0,0,,,No such file or directory\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(system.out,
+              "66 descriptions in 1 archive: 64 pass, 0 stamped, 0 fail, 2 unreadable; 0.0 s\n");
+}
+
 }  // namespace
 }  // namespace pdrchk::lint
