@@ -93,9 +93,13 @@ Reader new_reader() {
 }
 
 // Hands libarchive the bytes of a held file, from its start.
+// The blocks of these sources are filled before they are read, so they are left unset: zeroing
+// 64 KiB for each archive showed in the profile of a large intake.
 struct FileSource {
+    explicit FileSource(HeldFile& held) : file(held) {}
+
     HeldFile& file;
-    std::array<char, kBlockBytes> block{};
+    std::array<char, kBlockBytes> block;
     std::uint64_t offset = 0;
     // Read with read_at, so the file can be read through again and sought in: a zip is then
     // read through its central directory, and the rest of an entry is passed over without
@@ -169,9 +173,12 @@ std::string spent_reason(std::uint64_t most) {
 // Hands an inner archive the bytes of the outer archive's current entry, within the outer
 // archive's budget.
 struct EntrySource {
+    EntrySource(archive* outer_reader, Budget& shared_budget)
+        : outer(outer_reader), budget(shared_budget) {}
+
     archive* outer;
     Budget& budget;
-    std::array<char, kBlockBytes> block{};
+    std::array<char, kBlockBytes> block;
 
     static la_ssize_t read(archive* reader, void* data, const void** bytes) {
         auto& source = *static_cast<EntrySource*>(data);
@@ -452,7 +459,7 @@ class ArchiveWalk {
     std::string prefix_;
     std::uint64_t most_;
     Budget budget_;
-    std::array<char, kBlockBytes> scratch_{};
+    std::array<char, kBlockBytes> scratch_;  // filled before it is read
 };
 
 // An archive that libarchive cannot even open is damaged when it starts like one.
