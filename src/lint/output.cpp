@@ -61,7 +61,7 @@ void append_styled(std::string& out, std::string_view text, std::string_view sty
 
 std::string position_of(const LintFinding& finding) {
     std::string position;
-    append_printable(position, finding.file);
+    append_printable_name(position, finding.file);
     if (finding.line > 0) {
         position += ':' + std::to_string(finding.line);
         if (finding.column > 0) {
@@ -250,7 +250,7 @@ void append_text_finding(std::string& out, const LintFinding& finding, bool colo
 
 std::string closing_line(const FileVerdict& verdict) {
     std::string line;
-    append_printable(line, verdict.file);
+    append_printable_name(line, verdict.file);
     line += ": ";
     line += verdict_text(verdict);
     return line;
@@ -258,7 +258,7 @@ std::string closing_line(const FileVerdict& verdict) {
 
 void append_text_closing(std::string& out, const FileVerdict& verdict, bool color) {
     std::string file;
-    append_printable(file, verdict.file);
+    append_printable_name(file, verdict.file);
     append_styled(out, file + ':', kBold, color);
     out += ' ';
     out += verdict_text(verdict);
