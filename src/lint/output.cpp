@@ -23,30 +23,10 @@ constexpr std::string_view kNoteIndent = "    ";
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 constexpr unsigned kNibbleBits = 4;
 constexpr std::uint8_t kNibbleMask = 0x0F;
-constexpr std::uint8_t kFirstPrintable = 0x20;
-constexpr std::uint8_t kDelete = 0x7F;
 
 void append_hex_byte(std::string& out, std::uint8_t byte) {
     out += kHexDigits[byte >> kNibbleBits];
     out += kHexDigits[byte & kNibbleMask];
-}
-
-void append_printable(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (byte >= kFirstPrintable && byte != kDelete) {
-            out += c;
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else {
-            out += "\\x";
-            append_hex_byte(out, byte);
-        }
-    }
 }
 
 void append_styled(std::string& out, std::string_view text, std::string_view style, bool color) {
@@ -235,15 +215,15 @@ void append_text_finding(std::string& out, const LintFinding& finding, bool colo
     append_styled(out, std::string(severity_name(finding.severity)) + ':', error ? kRed : kMagenta,
                   color);
     out += ' ';
-    append_printable(out, finding.message);
+    append_printable_name(out, finding.message);
     out += " [";
-    append_printable(out, finding.code);
+    append_printable_name(out, finding.code);
     out += "]\n";
     for (const std::string& note : finding.notes) {
         out += kNoteIndent;
         append_styled(out, "note:", kCyan, color);
         out += ' ';
-        append_printable(out, note);
+        append_printable_name(out, note);
         out += '\n';
     }
 }
