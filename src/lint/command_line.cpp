@@ -7,6 +7,7 @@
 #include "layout/text.h"
 #include "lint/output.h"
 #include "lint/program.h"
+#include "lint/utf8.h"
 #include "platform/system.h"
 
 namespace pdrchk::lint {
@@ -78,7 +79,7 @@ ReportFormat report_format_of(const std::string& chosen, const std::string& file
 }
 
 CommandLine usage_error(System& system, const std::string& what) {
-    system.write_stderr("pdrlint: " + printable(what) + "\n" +
+    system.write_stderr("pdrlint: " + printable_name(what) + "\n" +
                         "Run pdrlint --help for the options.\n");
     return {std::nullopt, kExitTrouble};
 }

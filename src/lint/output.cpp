@@ -23,30 +23,10 @@ constexpr std::string_view kNoteIndent = "    ";
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 constexpr unsigned kNibbleBits = 4;
 constexpr std::uint8_t kNibbleMask = 0x0F;
-constexpr std::uint8_t kFirstPrintable = 0x20;
-constexpr std::uint8_t kDelete = 0x7F;
 
 void append_hex_byte(std::string& out, std::uint8_t byte) {
     out += kHexDigits[byte >> kNibbleBits];
     out += kHexDigits[byte & kNibbleMask];
-}
-
-void append_printable(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (byte >= kFirstPrintable && byte != kDelete) {
-            out += c;
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else {
-            out += "\\x";
-            append_hex_byte(out, byte);
-        }
-    }
 }
 
 void append_styled(std::string& out, std::string_view text, std::string_view style, bool color) {
@@ -61,7 +41,7 @@ void append_styled(std::string& out, std::string_view text, std::string_view sty
 
 std::string position_of(const LintFinding& finding) {
     std::string position;
-    append_printable(position, finding.file);
+    append_printable_name(position, finding.file);
     if (finding.line > 0) {
         position += ':' + std::to_string(finding.line);
         if (finding.column > 0) {
@@ -235,22 +215,22 @@ void append_text_finding(std::string& out, const LintFinding& finding, bool colo
     append_styled(out, std::string(severity_name(finding.severity)) + ':', error ? kRed : kMagenta,
                   color);
     out += ' ';
-    append_printable(out, finding.message);
+    append_printable_name(out, finding.message);
     out += " [";
-    append_printable(out, finding.code);
+    append_printable_name(out, finding.code);
     out += "]\n";
     for (const std::string& note : finding.notes) {
         out += kNoteIndent;
         append_styled(out, "note:", kCyan, color);
         out += ' ';
-        append_printable(out, note);
+        append_printable_name(out, note);
         out += '\n';
     }
 }
 
 std::string closing_line(const FileVerdict& verdict) {
     std::string line;
-    append_printable(line, verdict.file);
+    append_printable_name(line, verdict.file);
     line += ": ";
     line += verdict_text(verdict);
     return line;
@@ -258,7 +238,7 @@ std::string closing_line(const FileVerdict& verdict) {
 
 void append_text_closing(std::string& out, const FileVerdict& verdict, bool color) {
     std::string file;
-    append_printable(file, verdict.file);
+    append_printable_name(file, verdict.file);
     append_styled(out, file + ':', kBold, color);
     out += ' ';
     out += verdict_text(verdict);

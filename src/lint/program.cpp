@@ -18,6 +18,7 @@
 #include "lint/report.h"
 #include "lint/report_file.h"
 #include "lint/submission_check.h"
+#include "lint/utf8.h"
 #include "platform/system.h"
 
 namespace pdrchk::lint {
@@ -29,7 +30,7 @@ constexpr double kNanosecondsPerSecond = 1e9;
 int explain(System& system, const std::string& id) {
     const std::optional<FindingCode> code = code_of_id(upper_case(id));
     if (!code) {
-        system.write_stderr("pdrlint: no such code: " + printable(id) + "\n");
+        system.write_stderr("pdrlint: no such code: " + printable_name(id) + "\n");
         return kExitTrouble;
     }
     const FindingHelp& help = help_of(*code);

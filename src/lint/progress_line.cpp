@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "layout/text.h"
 #include "lint/report.h"
+#include "lint/utf8.h"
 #include "platform/system.h"
 
 namespace pdrchk::lint {
@@ -38,7 +38,7 @@ void ProgressLine::draw(std::uint64_t done, std::uint64_t found, const std::stri
     line += "/";
     line += with_separators(found);
     line += figures.data();
-    line += printable(current);
+    line += printable_name(current);
     line += kEraseToEnd;
     system_.write_stderr(line);
 }

@@ -1,6 +1,6 @@
 #include "lint/report_file.h"
 
-#include "layout/text.h"
+#include "lint/utf8.h"
 
 namespace pdrchk::lint {
 
@@ -10,7 +10,7 @@ ReportFile::ReportFile(System& system, std::string path, ReportFormat format)
 bool ReportFile::start() {
     OpenedReplacement opened = system_.start_new_file(path_);
     if (!opened.replacement) {
-        system_.write_stderr("pdrlint: " + printable(path_) + ": cannot be written (" +
+        system_.write_stderr("pdrlint: " + printable_name(path_) + ": cannot be written (" +
                              opened.status.reason() + ")\n");
         return false;
     }
@@ -54,8 +54,8 @@ bool ReportFile::finish() {
     }
     file_.reset();
     if (!status_.ok()) {
-        system_.write_stderr("pdrlint: " + printable(path_) + ": the report was not written (" +
-                             status_.reason() + ")\n");
+        system_.write_stderr("pdrlint: " + printable_name(path_) +
+                             ": the report was not written (" + status_.reason() + ")\n");
     }
     return status_.ok();
 }

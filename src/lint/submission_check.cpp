@@ -7,12 +7,12 @@
 #include <span>
 
 #include "checks/message_table.h"
-#include "layout/text.h"
 #include "lint/archive_scan.h"
 #include "lint/description_text.h"
 #include "lint/fixes.h"
 #include "lint/output.h"
 #include "lint/unified_diff.h"
+#include "lint/utf8.h"
 #include "platform/system.h"
 #include "run/start_up.h"
 #include "stamp/stamp_writer.h"
@@ -27,7 +27,7 @@ constexpr std::uint64_t kMaxFixedFileBytes = 1024 * 1024;
 constexpr std::chrono::seconds kLockWait{10};
 
 void complain(Checked& checked, const std::string& shown, std::string_view why) {
-    checked.err += "pdrlint: " + printable(shown) + ": " + std::string(why) + "\n";
+    checked.err += "pdrlint: " + printable_name(shown) + ": " + printable_name(why) + "\n";
 }
 
 void unreadable_row(Checked& checked, const std::string& shown, const std::string& why) {
@@ -314,9 +314,9 @@ LintResult SubmissionCheck::fix(const std::string& path, OpenedFile& opened, Lin
 
 void SubmissionCheck::note(Checked& checked, const std::string& text) const {
     if (settings_.format == Format::text) {
-        checked.out += printable(text) + "\n";
+        checked.out += printable_name(text) + "\n";
     } else {
-        checked.err += "pdrlint: " + printable(text) + "\n";
+        checked.err += "pdrlint: " + printable_name(text) + "\n";
     }
 }
 

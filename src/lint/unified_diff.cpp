@@ -192,9 +192,9 @@ std::string unified_diff(std::string_view file, std::string_view old_bytes,
     const std::vector<Edit> edits = edit_script(old_lines, new_lines);
 
     std::string out = "--- a/";
-    append_printable(out, file);
+    append_printable_name(out, file);
     out += "\n+++ b/";
-    append_printable(out, file);
+    append_printable_name(out, file);
     out += '\n';
     // A hunk runs from kDiffContext lines before a change to kDiffContext after the last change
     // that lies within twice that distance of the one before it.

@@ -12,6 +12,14 @@ constexpr unsigned kBitsPerContinuation = 6;
 constexpr char32_t kSurrogateFirst = 0xD800;
 constexpr char32_t kSurrogateLast = 0xDFFF;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
+constexpr char32_t kFirstC1Control = 0x80;
+constexpr char32_t kLastC1Control = 0x9F;
+constexpr std::uint8_t kFirstPrintable = 0x20;
+constexpr std::uint8_t kDelete = 0x7F;
+constexpr std::uint8_t kFirstNonAscii = 0x80;
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+constexpr unsigned kNibbleBits = 4;
+constexpr std::uint8_t kNibbleMask = 0x0F;
 
 struct LeadByte {
     std::uint8_t mask;        // the bits that identify the lead byte
@@ -28,6 +36,27 @@ constexpr LeadByte kLeadBytes[] = {
 
 constexpr std::uint8_t byte_at(std::string_view bytes, std::size_t at) {
     return static_cast<std::uint8_t>(bytes[at]);
+}
+
+void append_escaped_byte(std::string& out, std::uint8_t byte) {
+    out += "\\x";
+    out += kHexDigits[byte >> kNibbleBits];
+    out += kHexDigits[byte & kNibbleMask];
+}
+
+void append_ascii(std::string& out, char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= kFirstPrintable && byte != kDelete) {
+        out += c;
+    } else if (c == kCr) {
+        out += "\\r";
+    } else if (c == kLf) {
+        out += "\\n";
+    } else if (c == '\t') {
+        out += "\\t";
+    } else {
+        append_escaped_byte(out, byte);
+    }
 }
 
 }  // namespace
@@ -66,6 +95,40 @@ std::optional<Utf8Character> multibyte_character_at(std::string_view bytes, std:
 std::size_t character_length_at(std::string_view bytes, std::size_t at) {
     const std::optional<Utf8Character> character = multibyte_character_at(bytes, at);
     return character ? character->length : 1;
+}
+
+void append_printable_name(std::string& out, std::string_view name) {
+    std::size_t at = 0;
+    while (at < name.size()) {
+        const std::uint8_t byte = byte_at(name, at);
+        if (byte < kFirstNonAscii) {
+            append_ascii(out, name[at]);
+            ++at;
+            continue;
+        }
+        const std::optional<Utf8Character> character = multibyte_character_at(name, at);
+        if (!character) {
+            append_escaped_byte(out, byte);
+            ++at;
+            continue;
+        }
+        const std::string_view encoding = name.substr(at, character->length);
+        if (character->code_point >= kFirstC1Control && character->code_point <= kLastC1Control) {
+            for (const char c : encoding) {
+                append_escaped_byte(out, static_cast<std::uint8_t>(c));
+            }
+        } else {
+            out += encoding;
+        }
+        at += character->length;
+    }
+}
+
+std::string printable_name(std::string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    append_printable_name(shown, name);
+    return shown;
 }
 
 }  // namespace pdrchk::lint

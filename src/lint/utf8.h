@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pdrchk::lint {
@@ -31,5 +32,13 @@ std::optional<Utf8Character> multibyte_character_at(std::string_view bytes, std:
 
 // How many bytes the character that starts at `at` takes: its UTF-8 length when valid, else 1.
 std::size_t character_length_at(std::string_view bytes, std::size_t at);
+
+// A file, folder or archive entry name as pdrlint shows it on a terminal: every valid UTF-8
+// character stays as it is, except the C1 controls U+0080 to U+009F, which a terminal may act
+// on; CR, LF and TAB become \r, \n and \t; every other control byte (below 0x20, and 0x7F),
+// each byte of a C1 control and each byte that is not part of a valid UTF-8 character becomes
+// \xNN, with upper-case hex digits.
+void append_printable_name(std::string& out, std::string_view name);
+std::string printable_name(std::string_view name);
 
 }  // namespace pdrchk::lint

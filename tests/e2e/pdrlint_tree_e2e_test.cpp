@@ -185,7 +185,7 @@ TEST_F(PdrlintTree, NamesOfAnyBytesArePrintedEscapedAndReportedWhole) {
     EXPECT_EQ(timeless(ran.out),
               "IN/C\\x1B[2J\\r\\n/README.PDR:3: error: the version is required [PDR302]\n"
               "IN/C\\x1B[2J\\r\\n/README.PDR: 1 error\n"
-              "IN/N\xff/README.PDR" +
+              "IN/N\\xFF/README.PDR" +
                   std::string(kPasses) +
                   "2 descriptions in 1 archive and 2 folders: 1 pass, 0 stamped, 1 fail, 1 "
                   "without a description\n");
@@ -217,7 +217,7 @@ TEST_F(PdrlintTree, HostileEntryNamesAreOnlyShownNeverWritten) {
     const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
     EXPECT_EQ(ran.exit_status, 1);
     const std::string shown[] = {"/abs/README.PDR", "../../README.PDR", "CR\\r\\nLF/README.PDR",
-                                 "ESC\\x1B]0;owned\\x07/README.PDR", "N\xff/README.PDR"};
+                                 "ESC\\x1B]0;owned\\x07/README.PDR", "N\\xFF/README.PDR"};
     std::string expected;
     std::string rows(kCsvHeader);
     for (std::size_t n = 0; n < std::size(shown); ++n) {

@@ -88,6 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 "a\\r\\nb\\x1B[2J.PDR:31:76: error: tab\\there [PDR101]\n"
                 "    note: bell\\x07\n"},
+        TextRow{"BytesThatAreNotUtf8AndC1ControlsEscaped",
+                with(long_line(),
+                     [](LintFinding& f) {
+                         f.file = "N\xFF\xC2\x9B.PDR";
+                         f.message = "quote \xE9t\xC3\xA9";
+                         f.notes = {"\"X\xC2\x85.DAT\" is in the folder but not in the list"};
+                     }),
+                false,
+                "N\\xFF\\xC2\\x9B.PDR:31:76: error: quote \\xE9t\xC3\xA9 [PDR101]\n"
+                "    note: \"X\\xC2\\x85.DAT\" is in the folder but not in the list\n"},
         TextRow{"NonAsciiKept", with(long_line(), [](LintFinding& f) { f.file = "R\xC3\xA9.PDR"; }),
                 false, "R\xC3\xA9.PDR:31:76: error: line is longer than 75 characters [PDR101]\n"},
         TextRow{"ErrorInColour", with(long_line(), [](LintFinding& f) { f.notes = {"hint"}; }),

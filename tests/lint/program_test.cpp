@@ -383,6 +383,31 @@ TEST(PdrlintTree, ShardsSplitTheSubmissionsWithoutOverlap) {
     EXPECT_EQ(parts, all);
 }
 
+TEST(PdrlintTree, NamesShowValidUtf8AndEscapeOtherBytesAndC1Controls) {
+    FakeSystem system;
+    for (const char* folder : {"IN", "IN\\Caf\xC3\xA9", "IN\\N\xFF", "IN\\\xC2\x9B"}) {
+        system.directories.insert(folder);
+    }
+    system.files["IN\\Caf\xC3\xA9\\README.PDR"] = Description().bytes();
+    system.files["IN\\Caf\xC3\xA9\\TESTPROG.EXE"] = "";
+    system.files["IN\\N\xFF\\README.PDR"] = Description().set(2, {":VERSION:"}).bytes();
+    system.files["IN\\N\xFF\\TESTPROG.EXE"] = "";
+    system.unlistable.insert("IN\\\xC2\x9B");
+    const LintRun run = run_lint(system, {"-r", "IN", "--sort"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "IN\\Caf\xC3\xA9\\README.PDR: passes; pdrchk.exe will stamp it\n"
+              "IN\\N\\xFF\\README.PDR:3: error: the version is required [PDR302]\n"
+              "IN\\N\\xFF\\README.PDR: 1 error\n"
+              "3 descriptions in 2 folders: 1 pass, 0 stamped, 1 fail, 1 unreadable; 0.0 s\n");
+    EXPECT_EQ(run.err, "pdrlint: IN\\\\xC2\\x9B\\: Permission denied\n");
+    // JSON carries a name that is not UTF-8 with U+FFFD in place of its stray byte.
+    const LintRun json = run_lint(system, {"-r", "IN", "--sort", "--format=json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"IN\\\\N\xEF\xBF\xBD\\\\README.PDR\""), std::string::npos)
+        << json.out;
+}
+
 TEST(PdrlintTree, ProgressOnlyOnATerminalAndErasedAtTheEnd) {
     FakeSystem system;
     fill_intake(system);

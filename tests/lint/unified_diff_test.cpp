@@ -103,9 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(UnifiedDiff, FileNameEscaped) {
-    EXPECT_EQ(unified_diff("a\nb", "x", "y"),
-              "--- a/a\\x0Ab\n+++ b/a\\x0Ab\n@@ -1,1 +1,1 @@\n"
-              "-x\n\\ No newline at end of file\n+y\n\\ No newline at end of file\n");
+    EXPECT_EQ(
+        unified_diff("a\nb\xC2\x9B\xFF\xC3\xA9", "x", "y"),
+        "--- a/a\\nb\\xC2\\x9B\\xFF\xC3\xA9\n+++ b/a\\nb\\xC2\\x9B\\xFF\xC3\xA9\n@@ -1,1 +1,1 @@\n"
+        "-x\n\\ No newline at end of file\n+y\n\\ No newline at end of file\n");
 }
 
 TEST(UnifiedDiff, BeyondTheWorkLimitTheMiddleIsReplacedWhole) {
