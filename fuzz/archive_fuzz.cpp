@@ -14,22 +14,12 @@
 #include "lint/archive_scan.h"
 #include "lint/lint_description.h"
 #include "lint/program.h"
+#include "promise.h"
 #include "support/fake_system.h"
 
 namespace {
 
 constexpr std::uint64_t kScanBudget = 4ULL * 1024 * 1024;
-
-[[noreturn]] void broken(const char* promise) {
-    std::fprintf(stderr, "broken promise: %s\n", promise);
-    std::abort();
-}
-
-void expect(bool kept, const char* promise) {
-    if (!kept) {
-        broken(promise);
-    }
-}
 
 bool printable_line_text(std::string_view text) {
     for (const char c : text) {

@@ -16,6 +16,7 @@
 #include "lint/archive_scan.h"
 #include "lint/lint_description.h"
 #endif
+#include "promise.h"
 #include "run/program.h"
 #include "stamp/stamp_writer.h"
 #include "support/session.h"
@@ -29,17 +30,6 @@ constexpr std::uint8_t kVerifyFlag = 1;
 constexpr std::uint8_t kFailWritesFlag = 2;
 constexpr char kCtrlZ = 0x1A;
 constexpr std::string_view kIdLine = "Verification ID is : ";
-
-[[noreturn]] void broken(const char* promise) {
-    std::fprintf(stderr, "broken promise: %s\n", promise);
-    std::abort();
-}
-
-void expect(bool kept, const char* promise) {
-    if (!kept) {
-        broken(promise);
-    }
-}
 
 void check_console(const std::string& out) {
     expect(out.size() >= kBannerLine.size() &&

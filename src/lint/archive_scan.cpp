@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "layout/text.h"
@@ -59,7 +60,11 @@ bool archives_supported() {
     return false;
 }
 
-ArchiveScan scan_archive(HeldFile& /*file*/, const std::string& /*shown*/, std::uint64_t /*most*/) {
+NameLocale::NameLocale() = default;
+NameLocale::~NameLocale() = default;
+
+ArchiveScan scan_archive(HeldFile& /*file*/, const std::string& /*shown*/, std::uint64_t /*most*/,
+                         const NameLocale* /*names*/) {
     return {};
 }
 
@@ -96,9 +101,10 @@ Reader new_reader() {
 // The blocks of these sources are filled before they are read, so they are left unset: zeroing
 // 64 KiB for each archive showed in the profile of a large intake.
 struct FileSource {
-    explicit FileSource(HeldFile& held) : file(held) {}
+    explicit FileSource(HeldFile& held) : file(held), size(held.size()) {}
 
     HeldFile& file;
+    std::optional<std::uint64_t> size;  // asked once: libarchive seeks often
     std::array<char, kBlockBytes> block;
     std::uint64_t offset = 0;
     // Read with read_at, so the file can be read through again and sought in: a zip is then
@@ -108,7 +114,7 @@ struct FileSource {
 
     static la_int64_t seek(archive* /*reader*/, void* data, la_int64_t offset, int whence) {
         auto& source = *static_cast<FileSource*>(data);
-        const auto size = static_cast<la_int64_t>(source.file.size().value_or(0));
+        const auto size = static_cast<la_int64_t>(source.size.value_or(0));
         const la_int64_t base = whence == SEEK_CUR   ? static_cast<la_int64_t>(source.offset)
                                 : whence == SEEK_END ? size
                                                      : 0;
@@ -130,7 +136,7 @@ struct FileSource {
             }
             return static_cast<la_ssize_t>(*got);
         }
-        const std::uint64_t size = source.file.size().value_or(0);
+        const std::uint64_t size = source.size.value_or(0);
         const auto count = static_cast<std::size_t>(
             std::min<std::uint64_t>(kBlockBytes, size - std::min(size, source.offset)));
         if (!source.file.read_at(source.offset, std::span(source.block).first(count)).ok()) {
@@ -255,15 +261,14 @@ std::string name_of(archive_entry* entry) {
 // libarchive gives names in the locale of the calling thread. The program runs in the C
 // locale, where a name that the archive marks as UTF-8 (as a zip's flag or a pax header do)
 // has no form unless it is ASCII, and libarchive then gives no name at all. A scan reads in
-// a UTF-8 locale of its own thread, so those names come as their UTF-8 bytes; names of
+// a UTF-8 locale on its own thread only, so those names come as their UTF-8 bytes; names of
 // unknown code page still come as their bytes.
 class Utf8Names {
   public:
-    Utf8Names() {
+    explicit Utf8Names(const NameLocale& names) {
 #if !defined(_WIN32)
-        locale_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-        if (locale_ != nullptr) {
-            previous_ = ::uselocale(locale_);
+        if (names.handle() != nullptr) {
+            previous_ = ::uselocale(static_cast<locale_t>(names.handle()));
         }
 #endif
     }
@@ -271,16 +276,14 @@ class Utf8Names {
     Utf8Names& operator=(const Utf8Names&) = delete;
     ~Utf8Names() {
 #if !defined(_WIN32)
-        if (locale_ != nullptr) {
+        if (previous_ != nullptr) {
             ::uselocale(previous_);
-            ::freelocale(locale_);
         }
 #endif
     }
 
   private:
 #if !defined(_WIN32)
-    locale_t locale_ = nullptr;
     locale_t previous_ = nullptr;
 #endif
 };
@@ -481,11 +484,28 @@ bool archives_supported() {
     return true;
 }
 
-ArchiveScan scan_archive(HeldFile& file, const std::string& shown, std::uint64_t most) {
-    const Utf8Names names;
+NameLocale::NameLocale() {
+#if !defined(_WIN32)
+    handle_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+#endif
+}
+
+NameLocale::~NameLocale() {
+#if !defined(_WIN32)
+    if (handle_ != nullptr) {
+        ::freelocale(static_cast<locale_t>(handle_));
+    }
+#endif
+}
+
+ArchiveScan scan_archive(HeldFile& file, const std::string& shown, std::uint64_t most,
+                         const NameLocale* names) {
+    const std::optional<NameLocale> own =
+        names == nullptr ? std::make_optional<NameLocale>() : std::nullopt;
+    const Utf8Names in_utf8(names != nullptr ? *names : *own);
     const std::string prefix = shown + kInnerSeparator;
     FileSource source{file};
-    source.positioned = file.size().has_value();
+    source.positioned = source.size.has_value();
     Reader reader = new_reader();
     if (open_on(reader.get(), source) != ARCHIVE_OK) {
         return unopened(file, reader.get());

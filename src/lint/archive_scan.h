@@ -52,9 +52,25 @@ bool looks_like_archive(std::string_view first_bytes);
 // How many first bytes looks_like_archive needs.
 inline constexpr std::size_t kArchiveSniffBytes = 512;
 
+// The UTF-8 locale in which a scan reads entry names (see archive_scan.cpp). Making one loads
+// the locale's tables from disk, so a run makes it once and its scans share it; a scan given
+// none makes its own. It is never changed once made, so threads may share it.
+class NameLocale {
+  public:
+    NameLocale();
+    ~NameLocale();
+    NameLocale(const NameLocale&) = delete;
+    NameLocale& operator=(const NameLocale&) = delete;
+
+    void* handle() const { return handle_; }  // a locale_t; null where there is none
+
+  private:
+    void* handle_ = nullptr;
+};
+
 // Reads `file` from its start as an archive named `shown`, decompressing at most `most` bytes
 // of it where passing over entries needs that.
 ArchiveScan scan_archive(HeldFile& file, const std::string& shown,
-                         std::uint64_t most = kMaxArchiveBytes);
+                         std::uint64_t most = kMaxArchiveBytes, const NameLocale* names = nullptr);
 
 }  // namespace pdrchk::lint

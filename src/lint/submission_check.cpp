@@ -145,7 +145,7 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
         }
         return;
     }
-    const ArchiveScan scan = scan_archive(*opened.file, job.path);
+    const ArchiveScan scan = scan_archive(*opened.file, job.path, kMaxArchiveBytes, &names_);
     if (!scan.is_archive) {
         return;
     }

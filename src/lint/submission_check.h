@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layout/line_store.h"
+#include "lint/archive_scan.h"
 #include "lint/command_line.h"
 #include "lint/job_search.h"
 #include "lint/lint_description.h"
@@ -66,6 +67,7 @@ class SubmissionCheck {
 
     System& system_;
     const Settings& settings_;
+    const NameLocale names_;  // made once, shared by every scan
 };
 
 }  // namespace pdrchk::lint
