@@ -81,6 +81,21 @@ struct ArchiveFreer {
 using Reader = std::unique_ptr<archive, ArchiveFreer>;
 
 // Only formats and filters built into the library: none that starts another program.
+// A file that starts as a zip is read with the zip format alone: making a reader for every
+// format zeroes the state of each (about 100 KB an archive), and most submissions are zips.
+constexpr std::string_view kZipStart = "PK";
+
+bool starts_as_zip(HeldFile& file) {
+    std::array<char, kZipStart.size()> first{};
+    return file.read_at(0, first).ok() && std::string_view(first.data(), first.size()) == kZipStart;
+}
+
+Reader new_zip_reader() {
+    Reader reader(archive_read_new());
+    archive_read_support_format_zip(reader.get());
+    return reader;
+}
+
 Reader new_reader() {
     Reader reader(archive_read_new());
     for (const auto support :
@@ -506,7 +521,8 @@ ArchiveScan scan_archive(HeldFile& file, const std::string& shown, std::uint64_t
     const std::string prefix = shown + kInnerSeparator;
     FileSource source{file};
     source.positioned = source.size.has_value();
-    Reader reader = new_reader();
+    const bool zip = starts_as_zip(file);
+    Reader reader = zip ? new_zip_reader() : new_reader();
     if (open_on(reader.get(), source) != ARCHIVE_OK) {
         return unopened(file, reader.get());
     }
@@ -516,7 +532,7 @@ ArchiveScan scan_archive(HeldFile& file, const std::string& shown, std::uint64_t
     }
     FileSource again{file};
     again.positioned = true;
-    Reader second = new_reader();
+    Reader second = zip ? new_zip_reader() : new_reader();
     if (open_on(second.get(), again) != ARCHIVE_OK) {
         return scan;
     }

@@ -33,7 +33,7 @@ class FileSource final : public Source {
 
   private:
     HeldFile& file_;
-    std::array<char, kReadBlock> buffer_{};
+    std::array<char, kReadBlock> buffer_;  // filled before it is read; zeroing it cost a memset
 };
 
 class BytesSource final : public Source {
