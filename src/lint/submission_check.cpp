@@ -45,6 +45,11 @@ void no_description_row(Checked& checked, const std::string& shown, const std::s
 SubmissionCheck::SubmissionCheck(System& system, const Settings& settings)
     : system_(system), settings_(settings) {}
 
+const NameLocale& SubmissionCheck::names() const {
+    std::call_once(names_made_, [this] { names_.emplace(); });
+    return *names_;
+}
+
 Checked SubmissionCheck::check(const Job& job) const {
     Checked checked;
     checked.path_index = job.path_index;
@@ -145,7 +150,7 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
         }
         return;
     }
-    const ArchiveScan scan = scan_archive(*opened.file, job.path, kMaxArchiveBytes, &names_);
+    const ArchiveScan scan = scan_archive(*opened.file, job.path, kMaxArchiveBytes, &names());
     if (!scan.is_archive) {
         return;
     }

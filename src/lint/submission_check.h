@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +69,11 @@ class SubmissionCheck {
 
     System& system_;
     const Settings& settings_;
-    const NameLocale names_;  // made once, shared by every scan
+    // Made at the first archive, once, and shared by every scan after it: making it loads
+    // the locale's tables, which a run over descriptions alone need not pay for.
+    const NameLocale& names() const;
+    mutable std::once_flag names_made_;
+    mutable std::optional<NameLocale> names_;
 };
 
 }  // namespace pdrchk::lint
