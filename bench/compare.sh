@@ -38,26 +38,7 @@ C
 cc -O2 -static -o "$tools/floor" "$tools/floor.c"
 
 # Peak memory (maximum resident set, KiB) of one run of a command, by wait4().
-cat > "$tools/maxrss.c" << 'C'
-#include <stdio.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-int main(int argc, char** argv) {
-    (void)argc;
-    pid_t child = fork();
-    if (child == 0) {
-        execv(argv[1], argv + 1);
-        _exit(127);
-    }
-    int status;
-    struct rusage usage;
-    wait4(child, &status, 0, &usage);
-    printf("%ld\n", usage.ru_maxrss);
-    return 0;
-}
-C
-cc -O2 -o "$tools/maxrss" "$tools/maxrss.c"
+cc -O2 -o "$tools/maxrss" bench/maxrss.c
 
 ram=$(mktemp -d /dev/shm/pdrchk-bench-XXXXXX 2> /dev/null || mktemp -d)
 disk=$(mktemp -d "$PWD/build/bench-disk-XXXXXX")

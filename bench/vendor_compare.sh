@@ -33,26 +33,7 @@ grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' build/release/CMakeCache.txt ||
 # Peak memory (maximum resident set, KiB) of one run of a command, by wait4(), as in compare.sh.
 tools=$PWD/build/bench-tools
 mkdir -p "$tools"
-cat > "$tools/maxrss.c" << 'C'
-#include <stdio.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-int main(int argc, char** argv) {
-    (void)argc;
-    pid_t child = fork();
-    if (child == 0) {
-        execv(argv[1], argv + 1);
-        _exit(127);
-    }
-    int status;
-    struct rusage usage;
-    wait4(child, &status, 0, &usage);
-    printf("%ld\n", usage.ru_maxrss);
-    return 0;
-}
-C
-cc -O2 -o "$tools/maxrss" "$tools/maxrss.c"
+cc -O2 -o "$tools/maxrss" bench/maxrss.c
 
 # About 13 KB a submission, and as much again for the vendor script's scratch copies: RAM when
 # /dev/shm has twice that and a gigabyte to spare, else the disk beside the build.
