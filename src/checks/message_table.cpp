@@ -23,7 +23,7 @@ enum class Shape {
 
 // One row of the table: a code, its stable id, pdrchk.exe's words for it (none for what only
 // pdrlint reports), and pdrlint's message, explanation and fix.
-struct MessageSpec {
+struct MessageRow {
     FindingCode code;
     std::string_view id;
     Shape shape;
@@ -37,7 +37,7 @@ using enum FindingCode;
 // One entry per code, laid out by hand so that each reads as a block.
 // clang-format off
 constexpr std::array kMessages{
-    MessageSpec{
+    MessageRow{
         line_too_long,
         "PDR101",
         Shape::text_line,
@@ -50,7 +50,7 @@ constexpr std::array kMessages{
          "Break the line, or shorten it; save the file with CR LF line ends (pdrlint --fix "
          "converts them).",
          Severity::error}},
-    MessageSpec{
+    MessageRow{
         bad_margin,
         "PDR102",
         Shape::margin,
@@ -62,7 +62,7 @@ constexpr std::array kMessages{
          "margin. pdrchk.exe prints this without a line number and stops at the first such line.",
          "Indent the line by at least five spaces, or empty a separator line completely.",
          Severity::error}},
-    MessageSpec{too_many_lines,
+    MessageRow{too_many_lines,
                 "PDR103",
                 Shape::too_many_lines,
                 msg::kTooLongFound,
@@ -72,7 +72,7 @@ constexpr std::array kMessages{
                  "the 308th is empty.",
                  "Shorten the description to at most 307 lines, or at most 304 to have it stamped.",
                  Severity::error}},
-    MessageSpec{stamp_would_overfill,
+    MessageRow{stamp_would_overfill,
                 "PDR104",
                 Shape::too_many_lines,
                 msg::kTooLongFound,
@@ -81,7 +81,7 @@ constexpr std::array kMessages{
                  "A file of 305 to 307 lines passes every check but cannot be stamped: no later "
                  "run could read it with its stamp.",
                  "Shorten the description to at most 304 lines.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         invalid_title,
         "PDR201",
         Shape::text_line,
@@ -92,7 +92,7 @@ constexpr std::array kMessages{
          "field's title, exactly, in upper case.",
          "Put the fields in their order with their exact titles, one empty line between fields.",
          Severity::error}},
-    MessageSpec{
+    MessageRow{
         empty_line_required,
         "PDR202",
         Shape::text_line,
@@ -102,7 +102,7 @@ constexpr std::array kMessages{
          "A line that looks like a title (a colon right after the margin) follows a field that was "
          "not closed by an empty line. A line holding only spaces is not empty.",
          "Insert an empty line, holding nothing at all, before the title.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         invalid_format,
         "PDR203",
         Shape::format_error,
@@ -114,7 +114,7 @@ constexpr std::array kMessages{
          "the check and hides every other finding.",
          "End every field, the last one too, with one empty line; remove extra empty lines.",
          Severity::error}},
-    MessageSpec{space_required,
+    MessageRow{space_required,
                 "PDR204",
                 Shape::text_line,
                 msg::kSpaceRequired,
@@ -122,7 +122,7 @@ constexpr std::array kMessages{
                 {"a space is required after the title",
                  "A value follows the title on its line without a space between them.",
                  "Put a space between the title and the value.", Severity::error}},
-    MessageSpec{program_name_required,
+    MessageRow{program_name_required,
                 "PDR301",
                 Shape::text_line,
                 msg::kProgramNameRequired,
@@ -130,14 +130,14 @@ constexpr std::array kMessages{
                 {"the program name is required",
                  ":PROGRAM NAME: has no value on its line nor on the line below.",
                  "Give the program's name.", Severity::error}},
-    MessageSpec{version_required,
+    MessageRow{version_required,
                 "PDR302",
                 Shape::text_line,
                 msg::kVersionRequired,
                 {},
                 {"the version is required", ":VERSION: has no value on its line.",
                  "Give the version on the title line.", Severity::error}},
-    MessageSpec{software_type_required,
+    MessageRow{software_type_required,
                 "PDR303",
                 Shape::text_line,
                 msg::kSoftwareTypeRequired,
@@ -147,14 +147,14 @@ constexpr std::array kMessages{
                  "SPF, PFC, SPFC), in upper case.",
                  "Use the letters: S shareware, P public domain, F freeware, C commercial.",
                  Severity::error}},
-    MessageSpec{disk_number_required,
+    MessageRow{disk_number_required,
                 "PDR304",
                 Shape::text_line,
                 msg::kDiskNumberRequired,
                 {},
                 {"the disk number is required", ":PART NUMBER: or :TOTAL PARTS: is empty.",
                  "Give the number, 1 to 99.", Severity::error}},
-    MessageSpec{invalid_disk_quantity,
+    MessageRow{invalid_disk_quantity,
                 "PDR305",
                 Shape::text_line,
                 msg::kInvalidDiskQuantity,
@@ -162,7 +162,7 @@ constexpr std::array kMessages{
                 {"the disk number must be 1 to 99",
                  "The disk number is 0, above 99, not a number, or longer than 2 characters.",
                  "Use a number from 1 to 99.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         category_required,
         "PDR306",
         Shape::text_line,
@@ -170,7 +170,7 @@ constexpr std::array kMessages{
         {},
         {"the category is required", ":CATEGORY: has no value on its line nor on the line below.",
          "Give the category.", Severity::error}},
-    MessageSpec{hardware_required,
+    MessageRow{hardware_required,
                 "PDR307",
                 Shape::text_line,
                 msg::kHardwareRequired,
@@ -179,7 +179,7 @@ constexpr std::array kMessages{
                  ":HARDWARE REQUIREMENTS: has no value on its line nor on the line below (a line "
                  "of spaces does not count).",
                  "List what the program needs.", Severity::error}},
-    MessageSpec{hardware_too_many_lines,
+    MessageRow{hardware_too_many_lines,
                 "PDR308",
                 Shape::text_alone,
                 msg::kHardwareTooManyLines,
@@ -187,7 +187,7 @@ constexpr std::array kMessages{
                 {"the hardware requirements hold more than 29 lines",
                  "The list of hardware requirements runs over more than 29 lines.",
                  "Shorten the list.", Severity::error}},
-    MessageSpec{software_required,
+    MessageRow{software_required,
                 "PDR309",
                 Shape::text_line,
                 msg::kSoftwareRequired,
@@ -195,7 +195,7 @@ constexpr std::array kMessages{
                 {"the software requirements are required",
                  ":SOFTWARE REQUIREMENTS: has no value on its line nor on the line below.",
                  "List what the program needs.", Severity::error}},
-    MessageSpec{software_too_many_lines,
+    MessageRow{software_too_many_lines,
                 "PDR310",
                 Shape::text_alone,
                 msg::kSoftwareTooManyLines,
@@ -203,7 +203,7 @@ constexpr std::array kMessages{
                 {"the software requirements hold more than 29 lines",
                  "The list of software requirements runs over more than 29 lines.",
                  "Shorten the list.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         one_line_required,
         "PDR311",
         Shape::text_line,
@@ -211,7 +211,7 @@ constexpr std::array kMessages{
         {},
         {"the 1-line description is required", ":1 LINE DESCRIPTION: has no value on its line.",
          "Describe the program in at most 40 characters.", Severity::error}},
-    MessageSpec{one_line_too_long,
+    MessageRow{one_line_too_long,
                 "PDR312",
                 Shape::text_line,
                 msg::kOneLineTooLong,
@@ -220,7 +220,7 @@ constexpr std::array kMessages{
                  "The value holds more than 40 characters, or the line below is not empty (even a "
                  "line of spaces counts as a second line).",
                  "Shorten it to one line of at most 40 characters.", Severity::error}},
-    MessageSpec{two_line_required,
+    MessageRow{two_line_required,
                 "PDR313",
                 Shape::text_line,
                 msg::kTwoLineRequired,
@@ -228,7 +228,7 @@ constexpr std::array kMessages{
                 {"the 2-line description is required",
                  ":2 LINE DESCRIPTION: has no value on its line nor on the line below.",
                  "Describe the program in at most 140 characters.", Severity::error}},
-    MessageSpec{two_line_too_long,
+    MessageRow{two_line_too_long,
                 "PDR314",
                 Shape::text_line,
                 msg::kTwoLineTooLong,
@@ -237,7 +237,7 @@ constexpr std::array kMessages{
                  "The description's lines hold more than 140 characters together, margins "
                  "included: its limit is characters, not lines.",
                  "Shorten it.", Severity::error}},
-    MessageSpec{long_required,
+    MessageRow{long_required,
                 "PDR315",
                 Shape::text_line,
                 msg::kLongRequired,
@@ -245,7 +245,7 @@ constexpr std::array kMessages{
                 {"the long description is required",
                  ":LONG DESCRIPTION: has no value on its line nor on the line below.",
                  "Describe the program.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         long_too_long,
         "PDR316",
         Shape::limit_line,
@@ -254,7 +254,7 @@ constexpr std::array kMessages{
         {"the long description is longer than {n} characters",
          "The block's lines hold more characters together than the field allows, margins included.",
          "Shorten it.", Severity::error}},
-    MessageSpec{installation_required,
+    MessageRow{installation_required,
                 "PDR317",
                 Shape::text_line,
                 msg::kInstallationRequired,
@@ -262,7 +262,7 @@ constexpr std::array kMessages{
                 {"the installation instructions are required",
                  ":INSTALLATION INSTRUCTIONS: has no value on its line nor on the line below.",
                  "Say how to install the program.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         installation_too_long,
         "PDR318",
         Shape::limit_line,
@@ -271,7 +271,7 @@ constexpr std::array kMessages{
         {"the installation instructions are longer than {n} characters",
          "The block's lines hold more characters together than the field allows, margins included.",
          "Shorten them.", Severity::error}},
-    MessageSpec{startup_required,
+    MessageRow{startup_required,
                 "PDR319",
                 Shape::text_line,
                 msg::kStartupRequired,
@@ -279,7 +279,7 @@ constexpr std::array kMessages{
                 {"the startup instructions are required",
                  ":STARTUP INSTRUCTIONS: has no value on its line nor on the line below.",
                  "Say how to start the program.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         startup_too_long,
         "PDR320",
         Shape::limit_line,
@@ -288,14 +288,14 @@ constexpr std::array kMessages{
         {"the startup instructions are longer than {n} characters",
          "The block's lines hold more characters together than the field allows, margins included.",
          "Shorten them.", Severity::error}},
-    MessageSpec{keywords_required,
+    MessageRow{keywords_required,
                 "PDR321",
                 Shape::text_line,
                 msg::kKeywordsRequired,
                 {},
                 {"keywords are required", ":KEYWORDS: has no value on its line.",
                  "Give a few keywords on the title line.", Severity::error}},
-    MessageSpec{file_list_format,
+    MessageRow{file_list_format,
                 "PDR322",
                 Shape::text_line,
                 msg::kFileListFormat,
@@ -306,14 +306,14 @@ constexpr std::array kMessages{
                  "Write each entry as NAME.EXT, a space, and the description, one per line below "
                  "the title.",
                  Severity::error}},
-    MessageSpec{file_list_required,
+    MessageRow{file_list_required,
                 "PDR323",
                 Shape::text_line,
                 msg::kFileListRequired,
                 {},
                 {"the file list is required", "The list of files on the disk is empty.",
                  "List the files, one per line below the title.", Severity::error}},
-    MessageSpec{company_required,
+    MessageRow{company_required,
                 "PDR324",
                 Shape::text_line,
                 msg::kCompanyRequired,
@@ -321,7 +321,7 @@ constexpr std::array kMessages{
                 {"the author name or the company name is required",
                  "Neither :AUTHOR NAME: nor :AUTHOR COMPANY NAME: has a value.",
                  "Give the author's name or the company's.", Severity::error}},
-    MessageSpec{company_too_long,
+    MessageRow{company_too_long,
                 "PDR325",
                 Shape::limit_line,
                 msg::kCompanyTooLong,
@@ -330,7 +330,7 @@ constexpr std::array kMessages{
                  "The company's name and the line below it hold more characters together than the "
                  "field allows.",
                  "Shorten it.", Severity::error}},
-    MessageSpec{address_required,
+    MessageRow{address_required,
                 "PDR326",
                 Shape::text_line,
                 msg::kAddressRequired,
@@ -338,7 +338,7 @@ constexpr std::array kMessages{
                 {"the address is required",
                  ":AUTHOR/COMPANY ADDRESS: has no value on its line nor on the line below.",
                  "Give the address.", Severity::error}},
-    MessageSpec{address_too_long,
+    MessageRow{address_too_long,
                 "PDR327",
                 Shape::address_warning,
                 msg::kAddressTooLong,
@@ -347,7 +347,7 @@ constexpr std::array kMessages{
                  "The address's lines hold more characters together than the field allows. "
                  "pdrchk.exe shows this at once as a warning; it does not fail the file.",
                  "Shorten the address.", Severity::warning}},
-    MessageSpec{address_too_many_lines,
+    MessageRow{address_too_many_lines,
                 "PDR328",
                 Shape::limit_line,
                 msg::kAddressTooLong,
@@ -355,7 +355,7 @@ constexpr std::array kMessages{
                 {"the address holds more than {n} lines",
                  "The address runs over more lines than the field allows.", "Shorten the address.",
                  Severity::error}},
-    MessageSpec{
+    MessageRow{
         bbs_name_required,
         "PDR329",
         Shape::text_line,
@@ -363,7 +363,7 @@ constexpr std::array kMessages{
         {},
         {"the suggested BBS name is required", ":SUGGESTED BBS NAME: has no value on its line.",
          "Give a DOS file name such as PROGNAME.ZIP.", Severity::error}},
-    MessageSpec{invalid_bbs_name,
+    MessageRow{invalid_bbs_name,
                 "PDR330",
                 Shape::text_line,
                 msg::kInvalidBbsName,
@@ -372,7 +372,7 @@ constexpr std::array kMessages{
                  "The name is longer than 12 characters, has no dot, or has more than 7 characters "
                  "before the dot.",
                  "Use a name such as PROGNAM.ZIP.", Severity::error}},
-    MessageSpec{last_update_required,
+    MessageRow{last_update_required,
                 "PDR331",
                 Shape::text_line,
                 msg::kLastUpdateRequired,
@@ -380,7 +380,7 @@ constexpr std::array kMessages{
                 {"the last update is required on the title line",
                  ":LAST UPDATE: has no value on its own line (the line below does not count).",
                  "Give the date on the title line.", Severity::error}},
-    MessageSpec{distribution_required,
+    MessageRow{distribution_required,
                 "PDR332",
                 Shape::text_line,
                 msg::kDistributionRequired,
@@ -388,7 +388,7 @@ constexpr std::array kMessages{
                 {"the distribution and authorization info is required on the title line",
                  ":GENERAL DESCRIPTION/AUTHORIZATION INFO: has no value on its own line.",
                  "Begin the value on the title line.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         distribution_too_long,
         "PDR333",
         Shape::limit_line,
@@ -397,7 +397,7 @@ constexpr std::array kMessages{
         {"the distribution info is longer than {n} characters",
          "The block's lines hold more characters together than the field allows, margins included.",
          "Shorten it.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         asp_too_long,
         "PDR334",
         Shape::limit_line,
@@ -406,7 +406,7 @@ constexpr std::array kMessages{
         {"the ASP remarks are longer than {n} characters",
          "The block's lines hold more characters together than the field allows, margins included.",
          "Shorten them.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         special_too_long,
         "PDR335",
         Shape::limit_line,
@@ -415,7 +415,7 @@ constexpr std::array kMessages{
         {"the special comments are longer than {n} characters",
          "The block's lines hold more characters together than the field allows, margins included.",
          "Shorten them.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         vendor_too_long,
         "PDR336",
         Shape::limit_line,
@@ -424,7 +424,7 @@ constexpr std::array kMessages{
         {"the vendor remarks are longer than {n} characters",
          "The block's lines hold more characters together than the field allows, margins included.",
          "Shorten them.", Severity::error}},
-    MessageSpec{spelling_required,
+    MessageRow{spelling_required,
                 "PDR337",
                 Shape::text_line,
                 msg::kSpellingRequired,
@@ -432,7 +432,7 @@ constexpr std::array kMessages{
                 {"the spelling and virus check remark is required",
                  ":SPELL/VIRUS CHECK VERIFIED: has no value on its line nor on the line below.",
                  "Say that spelling and viruses were checked.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         previously_verified,
         "PDR401",
         Shape::text_alone,
@@ -442,7 +442,7 @@ constexpr std::array kMessages{
          "A stamp's marker stands after the fields; pdrchk.exe refuses to stamp the file again.",
          "Run pdrchk.exe V to re-verify it; to stamp anew, delete the three stamp lines first.",
          Severity::error}},
-    MessageSpec{verification_failed,
+    MessageRow{verification_failed,
                 "PDR402",
                 Shape::text_alone,
                 msg::kVerificationFailed,
@@ -452,7 +452,7 @@ constexpr std::array kMessages{
                  "was edited after stamping (a line or a value's length changed).",
                  "Edited after stamping: delete the three stamp lines and run pdrchk.exe.",
                  Severity::error}},
-    MessageSpec{
+    MessageRow{
         lf_line_end,
         "PDR105",
         Shape::none,
@@ -462,7 +462,7 @@ constexpr std::array kMessages{
          "In this format only a CR ends a line; a lone LF is an ordinary character of the line, so "
          "a file saved with LF line ends is read as one long line.",
          "Save the file with CR LF line ends; pdrlint --fix converts them.", Severity::warning}},
-    MessageSpec{missing_final_line_end,
+    MessageRow{missing_final_line_end,
                 "PDR106",
                 Shape::none,
                 {},
@@ -471,7 +471,7 @@ constexpr std::array kMessages{
                  "The text ends without a CR LF. pdrchk.exe accepts it and writes a line end "
                  "before its stamp.",
                  "End the last line with CR LF.", Severity::warning}},
-    MessageSpec{data_after_ctrl_z,
+    MessageRow{data_after_ctrl_z,
                 "PDR107",
                 Shape::none,
                 {},
@@ -481,7 +481,7 @@ constexpr std::array kMessages{
                  "behind the stamp.",
                  "Remove the Ctrl-Z and what follows it, unless it is meant to be there.",
                  Severity::warning}},
-    MessageSpec{lines_not_read,
+    MessageRow{lines_not_read,
                 "PDR108",
                 Shape::none,
                 {},
@@ -490,7 +490,7 @@ constexpr std::array kMessages{
                  "A line is so long that pdrlint stopped reading the file there, to keep time and "
                  "memory bounded.",
                  "Break the line; save the file with CR LF line ends.", Severity::error}},
-    MessageSpec{extra_empty_line,
+    MessageRow{extra_empty_line,
                 "PDR205",
                 Shape::none,
                 {},
@@ -500,7 +500,7 @@ constexpr std::array kMessages{
                  "a field, a second one breaks the layout. pdrchk.exe reports it as the format "
                  "error, or as an invalid title.",
                  "Delete the empty line.", Severity::error}},
-    MessageSpec{field_missing,
+    MessageRow{field_missing,
                 "PDR206",
                 Shape::none,
                 {},
@@ -509,7 +509,7 @@ constexpr std::array kMessages{
                  "A field is missing: the line holds the title of a later field. Every field must "
                  "stand in its place, even when it has no value.",
                  "Insert the field's title line and its closing empty line.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         title_case,
         "PDR207",
         Shape::none,
@@ -518,7 +518,7 @@ constexpr std::array kMessages{
         {"title written in the wrong case, expected {title}",
          "The title matches the field's only when case is ignored; titles are compared exactly.",
          "Write the title in upper case, exactly as the layout guide has it.", Severity::error}},
-    MessageSpec{
+    MessageRow{
         closing_line_missing,
         "PDR208",
         Shape::none,
@@ -527,7 +527,7 @@ constexpr std::array kMessages{
         {"the last field has no closing empty line",
          "The file ends inside a field: every field, the last one too, is closed by an empty line.",
          "End the file with an empty line after the last field.", Severity::error}},
-    MessageSpec{extra_lines_at_end,
+    MessageRow{extra_lines_at_end,
                 "PDR209",
                 Shape::none,
                 {},
@@ -536,7 +536,7 @@ constexpr std::array kMessages{
                  "At most one line may follow the empty line that closes the last field (the "
                  "stamp's lines aside).",
                  "Delete the extra lines.", Severity::error}},
-    MessageSpec{part_above_total,
+    MessageRow{part_above_total,
                 "PDR501",
                 Shape::none,
                 {},
@@ -544,7 +544,7 @@ constexpr std::array kMessages{
                 {"the part number is above the total parts",
                  ":PART NUMBER: is greater than :TOTAL PARTS:. pdrchk.exe does not compare them.",
                  "Check the disk numbers.", Severity::warning}},
-    MessageSpec{file_list_header,
+    MessageRow{file_list_header,
                 "PDR502",
                 Shape::none,
                 {},
@@ -553,7 +553,7 @@ constexpr std::array kMessages{
                  "The first entry reads like a heading row (such as FILE NAME  DESCRIPTION), which "
                  "is checked as a file name.",
                  "Remove the heading; list the files only.", Severity::warning}},
-    MessageSpec{listed_file_missing,
+    MessageRow{listed_file_missing,
                 "PDR503",
                 Shape::none,
                 {},
@@ -562,7 +562,7 @@ constexpr std::array kMessages{
                  "The file list names a file that is not beside the description (names are "
                  "compared ignoring case, as DOS does).",
                  "Add the file, or correct the list.", Severity::warning}},
-    MessageSpec{file_not_listed,
+    MessageRow{file_not_listed,
                 "PDR504",
                 Shape::none,
                 {},
@@ -584,7 +584,7 @@ constexpr bool table_follows_the_codes() {
 }
 static_assert(table_follows_the_codes(), "one row per code, in the order of the codes");
 
-const MessageSpec& spec_of(FindingCode code) {
+const MessageRow& row_of(FindingCode code) {
     return kMessages[static_cast<std::size_t>(code)];
 }
 
@@ -594,39 +594,39 @@ std::string joined(std::string_view a, std::string_view b) {
     return text;
 }
 
-std::string limit_line(const MessageSpec& spec, const Finding& finding) {
-    return joined(spec.text, decimal(finding.number)) + std::string(spec.middle) +
+std::string limit_line(const MessageRow& row, const Finding& finding) {
+    return joined(row.text, decimal(finding.number)) + std::string(row.middle) +
            decimal(finding.line);
 }
 
 }  // namespace
 
 std::string_view code_id(FindingCode code) {
-    return spec_of(code).id;
+    return row_of(code).id;
 }
 
 const FindingHelp& help_of(FindingCode code) {
-    return spec_of(code).help;
+    return row_of(code).help;
 }
 
 std::optional<FindingCode> code_of_id(std::string_view id) {
-    for (const MessageSpec& spec : kMessages) {
-        if (spec.id == id) {
-            return spec.code;
+    for (const MessageRow& row : kMessages) {
+        if (row.id == id) {
+            return row.code;
         }
     }
     return std::nullopt;
 }
 
 std::vector<std::string> console_lines(const Finding& finding, std::string_view shown_path) {
-    const MessageSpec& spec = spec_of(finding.code);
-    switch (spec.shape) {
+    const MessageRow& row = row_of(finding.code);
+    switch (row.shape) {
         case Shape::text_line:
-            return {joined(spec.text, decimal(finding.line))};
+            return {joined(row.text, decimal(finding.line))};
         case Shape::limit_line:
-            return {limit_line(spec, finding)};
+            return {limit_line(row, finding)};
         case Shape::text_alone:
-            return {std::string(spec.text)};
+            return {std::string(row.text)};
         case Shape::margin:
             return {std::string(msg::kBadMargin), std::string(msg::kBadMarginRule)};
         case Shape::format_error:
@@ -637,7 +637,7 @@ std::vector<std::string> console_lines(const Finding& finding, std::string_view 
                         decimal(finding.line),
                     std::string(msg::kTooLongRule)};
         case Shape::address_warning:
-            return {std::string(msg::kAddressWarning), limit_line(spec, finding)};
+            return {std::string(msg::kAddressWarning), limit_line(row, finding)};
         case Shape::none:
             break;
     }

@@ -60,8 +60,11 @@ bool archives_supported() {
     return false;
 }
 
-NameLocale::NameLocale() = default;
 NameLocale::~NameLocale() = default;
+
+void* NameLocale::handle() const {
+    return nullptr;
+}
 
 ArchiveScan scan_archive(HeldFile& /*file*/, const std::string& /*shown*/, std::uint64_t /*most*/,
                          const NameLocale* /*names*/) {
@@ -335,17 +338,12 @@ class ArchiveWalk {
         std::vector<std::string> found_names;
         archive_entry* entry = nullptr;
         for (bool first = true;; first = false) {
-            if (!first && !pass_over()) {
-                scan.fault = spent_reason(most_);
-                break;
-            }
-            const int status = archive_read_next_header(reader_, &entry);
-            if (status == ARCHIVE_EOF) {
-                break;
-            }
-            if (status < ARCHIVE_WARN) {
+            const Step step = next_entry(&entry, first, scan);
+            if (step == Step::damaged) {
                 scan.is_archive = scan.is_archive || archive_format(reader_) != 0;
                 scan.fault = scan.is_archive ? error_of(reader_) : std::string();
+            }
+            if (step != Step::entry) {
                 break;
             }
             scan.is_archive = true;
@@ -371,16 +369,11 @@ class ArchiveWalk {
         ArchiveScan scan;
         archive_entry* entry = nullptr;
         for (bool first = true;; first = false) {
-            if (!first && !pass_over()) {
-                scan.fault = spent_reason(most_);
-                break;
-            }
-            const int status = archive_read_next_header(reader_, &entry);
-            if (status == ARCHIVE_EOF) {
-                break;
-            }
-            if (status < ARCHIVE_WARN) {
+            const Step step = next_entry(&entry, first, scan);
+            if (step == Step::damaged) {
                 scan.fault = error_of(reader_);
+            }
+            if (step != Step::entry) {
                 break;
             }
             if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_is_encrypted(entry)) {
@@ -403,6 +396,22 @@ class ArchiveWalk {
     }
 
   private:
+    enum class Step { entry, end, damaged };
+
+    // Moves to the next entry's header, passing over the rest of the one before (`first`: there
+    // is none). Once the budget is spent that is the end, and `scan.fault` says so.
+    Step next_entry(archive_entry** entry, bool first, ArchiveScan& scan) {
+        if (!first && !pass_over()) {
+            scan.fault = spent_reason(most_);
+            return Step::end;
+        }
+        const int status = archive_read_next_header(reader_, entry);
+        if (status == ARCHIVE_EOF) {
+            return Step::end;
+        }
+        return status < ARCHIVE_WARN ? Step::damaged : Step::entry;
+    }
+
     ArchivedDescription read_entry(archive_entry* entry, const std::string& name) {
         ArchivedDescription found;
         found.shown = prefix_ + name;
@@ -499,10 +508,11 @@ bool archives_supported() {
     return true;
 }
 
-NameLocale::NameLocale() {
+void* NameLocale::handle() const {
 #if !defined(_WIN32)
-    handle_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    std::call_once(made_, [this] { handle_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr); });
 #endif
+    return handle_;
 }
 
 NameLocale::~NameLocale() {
@@ -515,9 +525,7 @@ NameLocale::~NameLocale() {
 
 ArchiveScan scan_archive(HeldFile& file, const std::string& shown, std::uint64_t most,
                          const NameLocale* names) {
-    const std::optional<NameLocale> own =
-        names == nullptr ? std::make_optional<NameLocale>() : std::nullopt;
-    const Utf8Names in_utf8(names != nullptr ? *names : *own);
+    const NameLocale own;
     const std::string prefix = shown + kInnerSeparator;
     FileSource source{file};
     source.positioned = source.size.has_value();
@@ -526,6 +534,8 @@ ArchiveScan scan_archive(HeldFile& file, const std::string& shown, std::uint64_t
     if (open_on(reader.get(), source) != ARCHIVE_OK) {
         return unopened(file, reader.get());
     }
+    // Only now, with an archive open, are names read: a file that is none costs no locale.
+    const Utf8Names in_utf8(names != nullptr ? *names : own);
     ArchiveScan scan = ArchiveWalk(reader.get(), prefix, most).read_descriptions();
     if (!scan.is_archive || !scan.descriptions.empty() || !scan.fault.empty()) {
         return scan;

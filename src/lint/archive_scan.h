@@ -4,6 +4,7 @@
 // archive inside it is opened, one level deep, to look for one there.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,20 +53,22 @@ bool looks_like_archive(std::string_view first_bytes);
 // How many first bytes looks_like_archive needs.
 inline constexpr std::size_t kArchiveSniffBytes = 512;
 
-// The UTF-8 locale in which a scan reads entry names (see archive_scan.cpp). Making one loads
-// the locale's tables from disk, so a run makes it once and its scans share it; a scan given
-// none makes its own. It is never changed once made, so threads may share it.
+// The UTF-8 locale in which a scan reads entry names (see archive_scan.cpp). Making it loads
+// the locale's tables from disk, so it is made when a scan first opens an archive, once, and a
+// run's scans share it; a scan given none makes its own. It is never changed once made, so
+// threads may share it.
 class NameLocale {
   public:
-    NameLocale();
+    NameLocale() = default;
     ~NameLocale();
     NameLocale(const NameLocale&) = delete;
     NameLocale& operator=(const NameLocale&) = delete;
 
-    void* handle() const { return handle_; }  // a locale_t; null where there is none
+    void* handle() const;  // a locale_t, made on first use; null where there is none
 
   private:
-    void* handle_ = nullptr;
+    mutable std::once_flag made_;
+    mutable void* handle_ = nullptr;
 };
 
 // Reads `file` from its start as an archive named `shown`, decompressing at most `most` bytes

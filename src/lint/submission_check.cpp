@@ -40,25 +40,25 @@ void no_description_row(Checked& checked, const std::string& shown, const std::s
     checked.rows.push_back({shown, RowVerdict::no_description, {}, 0, 0, {}, 0, why});
 }
 
+// What a job's check starts from, and starts again from when a way of reading it gives up.
+Checked nothing_yet(const Job& job) {
+    Checked checked;
+    checked.path_index = job.path_index;
+    checked.current = job.path;
+    return checked;
+}
+
 }  // namespace
 
 SubmissionCheck::SubmissionCheck(System& system, const Settings& settings)
     : system_(system), settings_(settings) {}
 
-const NameLocale& SubmissionCheck::names() const {
-    std::call_once(names_made_, [this] { names_.emplace(); });
-    return *names_;
-}
-
 Checked SubmissionCheck::check(const Job& job) const {
-    Checked checked;
-    checked.path_index = job.path_index;
-    checked.current = job.path;
+    Checked checked = nothing_yet(job);
     try {
         check_job(job, checked);
     } catch (const std::bad_alloc&) {
-        checked = {};
-        checked.path_index = job.path_index;
+        checked = nothing_yet(job);
         unreadable_row(checked, job.path, "out of memory");
     }
     return checked;
@@ -111,8 +111,7 @@ void SubmissionCheck::check_named_file(const Job& job, Checked& checked) const {
         if (checked.archives > 0) {
             return;
         }
-        checked = {};
-        checked.path_index = job.path_index;
+        checked = nothing_yet(job);
     } else if (is_archive(job.path)) {
         checked.no_archives = true;
         return;
@@ -150,7 +149,7 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
         }
         return;
     }
-    const ArchiveScan scan = scan_archive(*opened.file, job.path, kMaxArchiveBytes, &names());
+    const ArchiveScan scan = scan_archive(*opened.file, job.path, kMaxArchiveBytes, &names_);
     if (!scan.is_archive) {
         return;
     }

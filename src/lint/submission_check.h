@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,11 +67,7 @@ class SubmissionCheck {
 
     System& system_;
     const Settings& settings_;
-    // Made at the first archive, once, and shared by every scan after it: making it loads
-    // the locale's tables, which a run over descriptions alone need not pay for.
-    const NameLocale& names() const;
-    mutable std::once_flag names_made_;
-    mutable std::optional<NameLocale> names_;
+    const NameLocale names_;  // shared by every scan; made at the first archive opened
 };
 
 }  // namespace pdrchk::lint

@@ -482,20 +482,6 @@ class PosixSystem final : public System {
                                        : PathKind::other;
     }
 
-    void visit_names(const std::string& dir,
-                     const std::function<bool(std::string_view)>& visit) override {
-        DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
-        if (stream == nullptr) {
-            return;
-        }
-        while (const dirent* entry = ::readdir(stream)) {
-            if (!visit(entry->d_name)) {
-                break;
-            }
-        }
-        ::closedir(stream);
-    }
-
     EntryFacts entry_facts(const std::string& path) override {
         EntryFacts facts;
         struct stat info {};

@@ -178,14 +178,11 @@ class System {
     virtual bool is_regular_file(const std::string& path) = 0;
     // What `path` names now; a pipe, device or socket is `other`.
     virtual PathKind path_kind(const std::string& path) = 0;
-    // Calls `visit` with each name in the folder `dir` (a prefix ending in a separator, or
-    // empty for the current folder), one at a time, until it returns false; nothing when the
-    // folder cannot be listed.
-    virtual void visit_names(const std::string& dir,
-                             const std::function<bool(std::string_view)>& visit) = 0;
     // What `path` is now, without following it when it is itself a link.
     virtual EntryFacts entry_facts(const std::string& path) = 0;
-    // Like visit_names, but says why a folder cannot be listed (the system's reason).
+    // Calls `visit` with each name in the folder `dir` (a prefix ending in a separator, or
+    // empty for the current folder), "." and ".." left out, one at a time, until it returns
+    // false; says why when the folder cannot be listed (the system's reason).
     virtual IoStatus list_folder(const std::string& dir,
                                  const std::function<bool(std::string_view)>& visit) = 0;
     // The identity of the regular file that `path` leads to now (links followed), or nothing.

@@ -646,20 +646,6 @@ class WindowsSystem final : public System {
         return is_regular_file(path) ? PathKind::regular_file : PathKind::other;
     }
 
-    void visit_names(const std::string& dir,
-                     const std::function<bool(std::string_view)>& visit) override {
-        WIN32_FIND_DATAW found{};
-        const ScopedFind search(::FindFirstFileW(to_wide(dir + "*").c_str(), &found));
-        if (!search.valid()) {
-            return;
-        }
-        do {
-            if (!visit(from_wide(found.cFileName))) {
-                return;
-            }
-        } while (::FindNextFileW(search.get(), &found));
-    }
-
     // A folder opens only with backup semantics; a link is followed by the open and seen in
     // the attributes of the name itself.
     EntryFacts entry_facts(const std::string& path) override {

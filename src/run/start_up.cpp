@@ -31,7 +31,8 @@ std::optional<std::string> locate_description(System& system, const std::string&
     // costs no memory.
     std::optional<std::string> match;
     bool ambiguous = false;
-    system.visit_names(dir, [&](std::string_view name) {
+    // A folder that cannot be listed holds no match that could be opened either.
+    system.list_folder(dir, [&](std::string_view name) {
         if (name == kDescriptionName || !equal_ignoring_case(name, kDescriptionName)) {
             return true;
         }

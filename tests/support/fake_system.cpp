@@ -273,7 +273,13 @@ IoStatus FakeSystem::list_folder(const std::string& dir,
         if (unlistable.count(bare) != 0 || (resolved && unlistable.count(*resolved) != 0)) {
             return IoStatus::failure("Permission denied");
         }
-        if (!resolved || (!dir.empty() && path_kind(*resolved) != PathKind::folder)) {
+        // A folder exists when it is one of `directories` or when files lie in it.
+        const auto lies_in = [&](const std::string& path) {
+            return path.size() > resolved->size() && path.starts_with(*resolved);
+        };
+        const bool holds_files = std::any_of(files.begin(), files.end(),
+                                             [&](const auto& file) { return lies_in(file.first); });
+        if (!dir.empty() && path_kind(*resolved) != PathKind::folder && !holds_files) {
             return IoStatus::failure("No such file or directory");
         }
         listed = *resolved;

@@ -102,8 +102,8 @@ class FakeSystem final : public System {
     OpenedReplacement start_new_file(const std::string& path) override;
     unsigned processor_count() override { return processors; }
     std::chrono::nanoseconds monotonic_time() override;
-    void visit_names(const std::string& dir,
-                     const std::function<bool(std::string_view)>& visit) override;
+    // The names in `dir`, whatever the faults set for listing it; list_folder adds those.
+    void visit_names(const std::string& dir, const std::function<bool(std::string_view)>& visit);
     std::optional<FileId> file_id(const std::string& path) override;
     OpenedFile open_file(const std::string& path) override;
     OpenedReplacement start_replacement(const std::string& path, HeldFile& original) override;
