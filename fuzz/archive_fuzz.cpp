@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lint/archive_scan.h"
+#include "intake/archive_scan.h"
 #include "lint/lint_description.h"
-#include "lint/program.h"
+#include "pdrlint/program.h"
 #include "promise.h"
 #include "support/fake_system.h"
 

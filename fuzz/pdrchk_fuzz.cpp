@@ -13,12 +13,12 @@
 #include <string_view>
 
 #if PDRCHK_FUZZ_LINT
-#include "lint/archive_scan.h"
+#include "intake/archive_scan.h"
 #include "lint/lint_description.h"
 #endif
+#include "pdrchk/program.h"
 #include "promise.h"
-#include "run/program.h"
-#include "stamp/stamp_writer.h"
+#include "stamp/guarded_write.h"
 #include "support/session.h"
 
 namespace {

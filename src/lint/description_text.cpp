@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "format/utf8.h"
 #include "layout/layout.h"
-#include "lint/utf8.h"
 
 namespace pdrchk::lint {
 namespace {

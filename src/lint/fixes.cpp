@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "lint/utf8.h"
+#include "format/utf8.h"
 
 namespace pdrchk::lint {
 namespace {

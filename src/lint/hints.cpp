@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "lint/utf8.h"
+#include "format/utf8.h"
 
 namespace pdrchk::lint {
 namespace {

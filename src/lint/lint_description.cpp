@@ -6,10 +6,10 @@
 #include "checks/message_table.h"
 #include "layout/text.h"
 #include "lint/hints.h"
-#include "lint/recovering_walk.h"
-#include "run/judgement.h"
-#include "run/start_up.h"
 #include "stamp/reverify.h"
+#include "verdict/judgement.h"
+#include "verdict/locate.h"
+#include "verdict/recovering_walk.h"
 
 namespace pdrchk::lint {
 namespace {

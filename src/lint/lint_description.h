@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "checks/findings.h"
+#include "checks/lint_finding.h"
 #include "lint/description_text.h"
-#include "lint/lint_finding.h"
 
 namespace pdrchk::lint {
 

@@ -1,6 +1,6 @@
 // pdrchk.exe: checks README.PDR, stamps a file that passes, and re-verifies a stamp (option V).
+#include "pdrchk/program.h"
 #include "platform/native.h"
-#include "run/program.h"
 
 int main(int argc, char** argv) {
     const auto system = pdrchk::make_native_system(argc, argv);

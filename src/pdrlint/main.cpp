@@ -1,5 +1,5 @@
 // pdrlint: every finding of a README.PDR at once, where it is, why, and how to fix it.
-#include "lint/program.h"
+#include "pdrlint/program.h"
 #include "platform/native.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "e2e/scratch.h"
-#include "stamp/stamp_writer.h"
+#include "stamp/guarded_write.h"
 #include "support/description.h"
 #include "support/session.h"
 

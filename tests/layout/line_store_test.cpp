@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/description_file.h"
-#include "run/ending.h"
+#include "pdrchk/description_file.h"
+#include "pdrchk/ending.h"
 #include "support/description.h"
 #include "support/fake_system.h"
 

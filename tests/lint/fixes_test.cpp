@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "row_name.h"
+#include "support/row_name.h"
 
 #include <random>
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "row_name.h"
+#include "support/row_name.h"
 
 namespace pdrchk::lint {
 namespace {

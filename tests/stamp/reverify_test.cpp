@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "stamp/stamp_writer.h"
+#include "stamp/guarded_write.h"
 #include "support/description.h"
 #include "support/rule_probe.h"
 #include "support/session.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stamp/stamp_writer.h"
+#include "stamp/guarded_write.h"
 
 namespace pdrchk {
 namespace {

@@ -1,6 +1,6 @@
 #include "support/session.h"
 
-#include "run/program.h"
+#include "pdrchk/program.h"
 
 namespace pdrchk::testing {
 

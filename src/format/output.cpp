@@ -1,0 +1,350 @@
+#include "format/output.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "format/utf8.h"
+
+namespace pdrchk::lint {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// --- text ------------------------------------------------------------------------------
+
+constexpr std::string_view kBold = "\x1b[1m";
+constexpr std::string_view kRed = "\x1b[1;31m";
+constexpr std::string_view kMagenta = "\x1b[1;35m";
+constexpr std::string_view kCyan = "\x1b[1;36m";
+constexpr std::string_view kReset = "\x1b[0m";
+constexpr std::string_view kNoteIndent = "    ";
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+constexpr unsigned kNibbleBits = 4;
+constexpr std::uint8_t kNibbleMask = 0x0F;
+
+void append_hex_byte(std::string& out, std::uint8_t byte) {
+    out += kHexDigits[byte >> kNibbleBits];
+    out += kHexDigits[byte & kNibbleMask];
+}
+
+void append_styled(std::string& out, std::string_view text, std::string_view style, bool color) {
+    if (color) {
+        out += style;
+    }
+    out += text;
+    if (color) {
+        out += kReset;
+    }
+}
+
+std::string position_of(const LintFinding& finding) {
+    std::string position;
+    append_printable_name(position, finding.file);
+    if (finding.line > 0) {
+        position += ':' + std::to_string(finding.line);
+        if (finding.column > 0) {
+            position += ':' + std::to_string(finding.column);
+        }
+    }
+    position += ':';
+    return position;
+}
+
+std::string counted(int count, std::string_view noun) {
+    std::string text = std::to_string(count) + ' ';
+    text += noun;
+    if (count != 1) {
+        text += 's';
+    }
+    return text;
+}
+
+std::string verdict_text(const FileVerdict& verdict) {
+    if (verdict.errors > 0) {
+        std::string text = counted(verdict.errors, "error");
+        if (verdict.warnings > 0) {
+            text += ", " + counted(verdict.warnings, "warning");
+        }
+        return text;
+    }
+    if (verdict.stamped) {
+        std::string text = verdict.stamp_verifies
+                               ? "stamped, verification ID " + verdict.verification_id + " verifies"
+                               : std::string("stamped, but the stamp does not verify");
+        if (verdict.warnings > 0) {
+            text += "; " + counted(verdict.warnings, "warning");
+        }
+        return text;
+    }
+    if (verdict.warnings > 0) {
+        return "passes with " + counted(verdict.warnings, "warning") + "; pdrchk.exe will stamp it";
+    }
+    return "passes; pdrchk.exe will stamp it";
+}
+
+std::string_view severity_name(Severity severity) {
+    return severity == Severity::error ? "error" : "warning";
+}
+
+// --- JSON ------------------------------------------------------------------------------
+
+constexpr int kOneLine = -1;
+constexpr int kSarifIndent = 2;
+
+std::string dumped(const Json& value, int indent) {
+    return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+Json position_or_null(int value) {
+    return value > 0 ? Json(value) : Json(nullptr);
+}
+
+// --- SARIF -----------------------------------------------------------------------------
+
+constexpr std::string_view kSarifSchema =
+    "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
+constexpr std::string_view kSarifVersion = "2.1.0";
+constexpr std::string_view kToolName = "pdrlint";
+constexpr std::string_view kColumnKind = "utf16CodeUnits";
+constexpr char32_t kFirstSupplementary = 0x10000;
+constexpr int kSupplementaryUnits = 2;  // a surrogate pair
+
+// RFC 3986 unreserved characters, sub-delimiters, "@" and the folder separator.
+constexpr bool stays_in_uri(char c) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    return letter || digit ||
+           std::string_view("-._~!$&'()*+,;=@/").find(c) != std::string_view::npos;
+}
+
+int utf16_units(std::string_view bytes, std::size_t at, std::size_t length) {
+    if (length == 1) {
+        return 1;
+    }
+    const std::optional<Utf8Character> character = multibyte_character_at(bytes, at);
+    return character && character->code_point >= kFirstSupplementary ? kSupplementaryUnits : 1;
+}
+
+std::string sarif_message(const LintFinding& finding) {
+    std::string text = finding.message;
+    for (const std::string& note : finding.notes) {
+        text += "\nnote: " + note;
+    }
+    return text;
+}
+
+Json sarif_region(const LintFinding& finding, const LineBytes& line_bytes) {
+    Json region = {{"startLine", finding.line}};
+    if (finding.column <= 0) {
+        return region;
+    }
+    const std::string_view line = line_bytes ? line_bytes(finding.line) : std::string_view();
+    region["startColumn"] = utf16_column(line, finding.column, ColumnEdge::start);
+    if (finding.end_column) {
+        region["endColumn"] = utf16_column(line, *finding.end_column, ColumnEdge::exclusive_end);
+    }
+    return region;
+}
+
+Json sarif_result(const LintFinding& finding, const LineBytes& line_bytes,
+                  std::span<const RuleInfo> rules) {
+    Json result = {{"ruleId", finding.code}};
+    const auto rule = std::find_if(rules.begin(), rules.end(),
+                                   [&](const RuleInfo& info) { return info.code == finding.code; });
+    if (rule != rules.end()) {
+        result["ruleIndex"] = rule - rules.begin();
+    }
+    result["level"] = severity_name(finding.severity);
+    result["message"] = {{"text", sarif_message(finding)}};
+    Json location = {{"artifactLocation", {{"uri", uri_reference(finding.file)}}}};
+    if (finding.line > 0) {
+        location["region"] = sarif_region(finding, line_bytes);
+    }
+    result["locations"] = Json::array({{{"physicalLocation", location}}});
+    return result;
+}
+
+Json sarif_driver(const ToolInfo& tool, std::span<const RuleInfo> rules) {
+    Json driver = {{"name", kToolName}, {"version", tool.version}};
+    if (!tool.information_uri.empty()) {
+        driver["informationUri"] = tool.information_uri;
+    }
+    Json listed = Json::array();
+    for (const RuleInfo& rule : rules) {
+        listed.push_back({{"id", rule.code},
+                          {"shortDescription", {{"text", rule.short_description}}},
+                          {"help", {{"text", rule.help}}}});
+    }
+    driver["rules"] = std::move(listed);
+    return driver;
+}
+
+}  // namespace
+
+std::optional<ColorMode> parse_color_mode(std::string_view text) {
+    if (text == "auto") {
+        return ColorMode::automatic;
+    }
+    if (text == "always") {
+        return ColorMode::always;
+    }
+    if (text == "never") {
+        return ColorMode::never;
+    }
+    return std::nullopt;
+}
+
+bool use_color(ColorMode mode, bool is_terminal, bool no_color_env_set) {
+    switch (mode) {
+        case ColorMode::always:
+            return true;
+        case ColorMode::never:
+            return false;
+        case ColorMode::automatic:
+            break;
+    }
+    return is_terminal && !no_color_env_set;
+}
+
+void append_text_finding(std::string& out, const LintFinding& finding, bool color) {
+    append_styled(out, position_of(finding), kBold, color);
+    out += ' ';
+    const bool error = finding.severity == Severity::error;
+    append_styled(out, std::string(severity_name(finding.severity)) + ':', error ? kRed : kMagenta,
+                  color);
+    out += ' ';
+    append_printable_name(out, finding.message);
+    out += " [";
+    append_printable_name(out, finding.code);
+    out += "]\n";
+    for (const std::string& note : finding.notes) {
+        out += kNoteIndent;
+        append_styled(out, "note:", kCyan, color);
+        out += ' ';
+        append_printable_name(out, note);
+        out += '\n';
+    }
+}
+
+std::string closing_line(const FileVerdict& verdict) {
+    std::string line;
+    append_printable_name(line, verdict.file);
+    line += ": ";
+    line += verdict_text(verdict);
+    return line;
+}
+
+void append_text_closing(std::string& out, const FileVerdict& verdict, bool color) {
+    std::string file;
+    append_printable_name(file, verdict.file);
+    append_styled(out, file + ':', kBold, color);
+    out += ' ';
+    out += verdict_text(verdict);
+    out += '\n';
+}
+
+namespace {
+
+// The notes as one text, a line each, for readers that want a single hint; null without any.
+Json joined_notes(const std::vector<std::string>& notes) {
+    if (notes.empty()) {
+        return nullptr;
+    }
+    std::string text;
+    for (const std::string& note : notes) {
+        text += (text.empty() ? "" : "\n") + note;
+    }
+    return text;
+}
+
+}  // namespace
+
+void append_json_finding(std::string& out, const LintFinding& finding) {
+    const Json object = {
+        {"file", finding.file},
+        {"line", position_or_null(finding.line)},
+        {"column", position_or_null(finding.column)},
+        {"end_column", finding.end_column ? Json(*finding.end_column) : Json(nullptr)},
+        {"severity", severity_name(finding.severity)},
+        {"code", finding.code},
+        {"message", finding.message},
+        {"hint", joined_notes(finding.notes)},
+        {"notes", finding.notes},
+    };
+    out += dumped(object, kOneLine);
+    out += '\n';
+}
+
+void append_json_summary(std::string& out, const FileVerdict& verdict) {
+    const Json object = {
+        {"summary", true},
+        {"file", verdict.file},
+        {"errors", verdict.errors},
+        {"warnings", verdict.warnings},
+        {"passes", verdict.errors == 0},
+        {"stamped", verdict.stamped},
+        {"verification_id", verdict.stamped ? Json(verdict.verification_id) : Json(nullptr)},
+        {"stamp_verifies", verdict.stamp_verifies},
+    };
+    out += dumped(object, kOneLine);
+    out += '\n';
+}
+
+int utf16_column(std::string_view line, int byte_column, ColumnEdge edge) {
+    if (byte_column <= 0) {
+        return byte_column;
+    }
+    const auto target = static_cast<std::size_t>(byte_column - 1);  // bytes before the column
+    int units = 0;
+    std::size_t at = 0;
+    while (at < target && at < line.size()) {
+        const std::size_t length = character_length_at(line, at);
+        if (at + length > target) {
+            // The column falls inside this character: a start is the character's own column,
+            // an exclusive end the one after it.
+            if (edge == ColumnEdge::exclusive_end) {
+                units += utf16_units(line, at, length);
+            }
+            return units + 1;
+        }
+        units += utf16_units(line, at, length);
+        at += length;
+    }
+    units += static_cast<int>(target - at);  // past the known bytes: one unit each
+    return units + 1;
+}
+
+std::string uri_reference(std::string_view file) {
+    std::string uri;
+    for (const char c : file) {
+        if (stays_in_uri(c)) {
+            uri += c;
+        } else {
+            uri += '%';
+            append_hex_byte(uri, static_cast<std::uint8_t>(c));
+        }
+    }
+    return uri;
+}
+
+void append_sarif(std::string& out, const ToolInfo& tool, std::span<const RuleInfo> rules,
+                  std::span<const SarifFile> files) {
+    Json results = Json::array();
+    for (const SarifFile& file : files) {
+        for (const LintFinding& finding : file.findings) {
+            results.push_back(sarif_result(finding, file.line_bytes, rules));
+        }
+    }
+    Json run = {{"tool", {{"driver", sarif_driver(tool, rules)}}},
+                {"columnKind", kColumnKind},
+                {"results", std::move(results)}};
+    const Json log = {{"$schema", kSarifSchema},
+                      {"version", kSarifVersion},
+                      {"runs", Json::array({std::move(run)})}};
+    out += dumped(log, kSarifIndent);
+    out += '\n';
+}
+
+}  // namespace pdrchk::lint

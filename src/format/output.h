@@ -1,0 +1,86 @@
+// The three output formats of the linter: text for a person at a terminal, JSON lines for
+// scripts, and one SARIF 2.1.0 log for code-scanning services and editors. Every function
+// appends to a string; writing it out is the caller's business. Lines end in LF.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "checks/lint_finding.h"
+
+namespace pdrchk::lint {
+
+// --color=auto|always|never
+enum class ColorMode { automatic, always, never };
+
+std::optional<ColorMode> parse_color_mode(std::string_view text);
+
+// Whether text output gets ANSI colours. An explicit choice on the command line wins over the
+// environment; `automatic` colours a terminal unless NO_COLOR is set (present and not empty,
+// as no-color.org defines it: the caller tests that).
+bool use_color(ColorMode mode, bool is_terminal, bool no_color_env_set);
+
+// --- text --------------------------------------------------------------------------------
+// "README.PDR:31:76: error: line is longer than 75 characters [PDR101]", then one indented
+// "note:" line per note. Without a column the position is "file:line:", without a line
+// "file:". Control bytes in names and messages are written as escapes (\r, \x1B), so a
+// file name cannot start a line of its own or reach the terminal as a control sequence.
+void append_text_finding(std::string& out, const LintFinding& finding, bool color);
+
+// "README.PDR: 3 errors, 1 warning", "README.PDR: passes; pdrchk.exe will stamp it", or
+// "README.PDR: stamped, verification ID PDRV0DD6 verifies"; warnings of a passing file follow.
+std::string closing_line(const FileVerdict& verdict);
+void append_text_closing(std::string& out, const FileVerdict& verdict, bool color);
+
+// --- JSON lines ----------------------------------------------------------------------------
+// One object per line:
+//   {"file":..,"line":31,"column":76,"end_column":null,"severity":"error","code":"PDR101",
+//    "message":..,"notes":[..]}
+// An unknown position (a 0 in the finding, an empty end column) is null; the notes are an
+// array, one string per note, so a reader never has to split them. Bytes that are not UTF-8
+// become U+FFFD rather than failing the output.
+void append_json_finding(std::string& out, const LintFinding& finding);
+//   {"summary":true,"file":..,"errors":3,"warnings":1,"passes":false,"stamped":false,
+//    "verification_id":null,"stamp_verifies":false}
+void append_json_summary(std::string& out, const FileVerdict& verdict);
+
+// --- SARIF -------------------------------------------------------------------------------
+// SARIF counts columns in UTF-16 code units ("utf16CodeUnits"), the unit in which editors
+// (VS Code, the language server protocol) and web viewers index a line, so a viewer marks the
+// right characters without converting. The findings' byte columns are converted using the
+// bytes of their lines.
+
+// The bytes of one line of the file, without its line end; empty when the line is unknown.
+// Hidden past its end, every byte counts as one unit.
+using LineBytes = std::function<std::string_view(int line_number)>;
+
+struct SarifFile {
+    std::span<const LintFinding> findings;
+    LineBytes line_bytes;  // may be empty: columns then count bytes, right for ASCII lines
+};
+
+struct ToolInfo {
+    std::string_view version;
+    std::string_view information_uri;  // left out when empty
+};
+
+// The UTF-16 column of a 1-based byte column in `line`. A byte column inside a multibyte
+// character gives that character's column; as an exclusive end it gives the column after it,
+// so a span never cuts a character. Bytes that are not UTF-8 count as one unit each, as a
+// decoder shows each of them as one replacement character.
+enum class ColumnEdge { start, exclusive_end };
+int utf16_column(std::string_view line, int byte_column, ColumnEdge edge);
+
+// A file name as shown, made a relative URI reference: every byte but the unreserved ones,
+// the sub-delimiters, "@" and "/" is percent-encoded, ":" too, so a name can never read as
+// a scheme. Names are expected with "/" between folders.
+std::string uri_reference(std::string_view file);
+
+// The whole log: the tool driver with every rule, one run, the results of every file in order.
+void append_sarif(std::string& out, const ToolInfo& tool, std::span<const RuleInfo> rules,
+                  std::span<const SarifFile> files);
+
+}  // namespace pdrchk::lint

@@ -1,0 +1,178 @@
+#include "format/report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+
+namespace pdrchk::lint {
+namespace {
+
+constexpr std::string_view kCsvLineEnd = "\r\n";
+constexpr int kGroupDigits = 3;
+
+bool needs_quotes(std::string_view value) {
+    return value.find_first_of(",\"\r\n") != std::string_view::npos ||
+           (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+}
+
+nlohmann::json text_or_null(const std::string& text) {
+    return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
+}
+
+nlohmann::json number_or_null(int number) {
+    return number == 0 ? nlohmann::json(nullptr) : nlohmann::json(number);
+}
+
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many) {
+    return with_separators(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string_view verdict_name(RowVerdict verdict) {
+    switch (verdict) {
+        case RowVerdict::pass:
+            return "pass";
+        case RowVerdict::stamped:
+            return "stamped";
+        case RowVerdict::stamp_fails:
+            return "stamp-fails";
+        case RowVerdict::fail:
+            return "fail";
+        case RowVerdict::unreadable:
+            return "unreadable";
+        case RowVerdict::no_description:
+            return "no-description";
+        case RowVerdict::unstamped:
+            return "unstamped";
+    }
+    return "fail";
+}
+
+bool is_failing(RowVerdict verdict) {
+    return verdict != RowVerdict::pass && verdict != RowVerdict::stamped;
+}
+
+std::string csv_field(std::string_view value) {
+    if (!needs_quotes(value)) {
+        return std::string(value);
+    }
+    std::string quoted = "\"";
+    for (const char c : value) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
+void append_csv_header(std::string& out) {
+    out += "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason";
+    out += kCsvLineEnd;
+}
+
+void append_csv_row(std::string& out, const ReportRow& row) {
+    out += csv_field(row.path);
+    out += ',';
+    out += verdict_name(row.verdict);
+    out += ',';
+    out += csv_field(row.verification_id);
+    out += ',' + std::to_string(row.errors) + ',' + std::to_string(row.warnings) + ',';
+    out += csv_field(row.first_error_code);
+    out += ',';
+    if (row.first_error_line != 0) {
+        out += std::to_string(row.first_error_line);
+    }
+    out += ',';
+    out += csv_field(row.reason);
+    out += kCsvLineEnd;
+}
+
+void append_json_row(std::string& out, const ReportRow& row) {
+    nlohmann::ordered_json object;
+    object["path"] = row.path;
+    object["verdict"] = verdict_name(row.verdict);
+    object["verification_id"] = text_or_null(row.verification_id);
+    object["errors"] = row.errors;
+    object["warnings"] = row.warnings;
+    object["first_error_code"] = text_or_null(row.first_error_code);
+    object["first_error_line"] = number_or_null(row.first_error_line);
+    object["reason"] = text_or_null(row.reason);
+    out += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += '\n';
+}
+
+void Tally::count(RowVerdict verdict) {
+    switch (verdict) {
+        case RowVerdict::pass:
+            ++pass;
+            break;
+        case RowVerdict::stamped:
+            ++stamped;
+            break;
+        case RowVerdict::stamp_fails:
+            ++stamp_fails;
+            break;
+        case RowVerdict::fail:
+            ++fail;
+            break;
+        case RowVerdict::unreadable:
+            ++unreadable;
+            break;
+        case RowVerdict::no_description:
+            ++no_description;
+            break;
+        case RowVerdict::unstamped:
+            ++unstamped;
+            break;
+    }
+}
+
+std::string with_separators(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - kGroupDigits; at > 0;
+         at -= kGroupDigits) {
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    }
+    return digits;
+}
+
+std::string summary_line(const Tally& tally, double seconds) {
+    std::string line = counted(tally.descriptions, "description", "descriptions");
+    if (tally.folders > 0 || tally.archives > 0) {
+        line += " in ";
+        if (tally.archives > 0) {
+            line += counted(tally.archives, "archive", "archives");
+        }
+        if (tally.folders > 0 && tally.archives > 0) {
+            line += " and ";
+        }
+        if (tally.folders > 0) {
+            line += counted(tally.folders, "folder", "folders");
+        }
+    }
+    line += ": " + with_separators(tally.pass) + " pass, " + with_separators(tally.stamped) +
+            " stamped, ";
+    if (tally.stamp_fails > 0) {
+        line += counted(tally.stamp_fails, "stamp fails", "stamps fail") + ", ";
+    }
+    if (tally.unstamped > 0) {
+        line += with_separators(tally.unstamped) + " unstamped, ";
+    }
+    line += with_separators(tally.fail) + " fail";
+    if (tally.unreadable > 0) {
+        line += ", " + with_separators(tally.unreadable) + " unreadable";
+    }
+    if (tally.no_description > 0) {
+        line += ", " + with_separators(tally.no_description) + " without a description";
+    }
+    std::array<char, 32> elapsed{};
+    std::snprintf(elapsed.data(), elapsed.size(), "; %.1f s", seconds);
+    line += elapsed.data();
+    return line;
+}
+
+}  // namespace pdrchk::lint

@@ -1,0 +1,53 @@
+#include "intake/progress_line.h"
+
+#include <array>
+#include <cstdio>
+
+#include "format/report.h"
+#include "format/utf8.h"
+#include "platform/system.h"
+
+namespace pdrchk::lint {
+namespace {
+
+constexpr double kNanosecondsPerSecond = 1e9;
+constexpr const char* kEraseToEnd = "\x1b[K";
+constexpr std::size_t kFiguresSize = 64;
+
+}  // namespace
+
+ProgressLine::ProgressLine(System& system, bool enabled, std::chrono::nanoseconds started)
+    : system_(system), enabled_(enabled), started_(started) {}
+
+void ProgressLine::draw(std::uint64_t done, std::uint64_t found, const std::string& current) {
+    if (!enabled_ || found < 2) {
+        return;
+    }
+    const std::chrono::nanoseconds now = system_.monotonic_time();
+    if (drawn_ && now - last_drawn_ < kProgressTick) {
+        return;
+    }
+    last_drawn_ = now;
+    drawn_ = true;
+    const double elapsed = static_cast<double>((now - started_).count()) / kNanosecondsPerSecond;
+    const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
+    std::array<char, kFiguresSize> figures{};
+    std::snprintf(figures.data(), figures.size(), " done, %.0f/s, %.1f s ", rate, elapsed);
+    std::string line = "\r";
+    line += with_separators(done);
+    line += "/";
+    line += with_separators(found);
+    line += figures.data();
+    line += printable_name(current);
+    line += kEraseToEnd;
+    system_.write_stderr(line);
+}
+
+void ProgressLine::erase() {
+    if (drawn_) {
+        system_.write_stderr(std::string("\r") + kEraseToEnd);
+        drawn_ = false;
+    }
+}
+
+}  // namespace pdrchk::lint

@@ -1,0 +1,63 @@
+#include "intake/report_file.h"
+
+#include "format/utf8.h"
+
+namespace pdrchk::lint {
+
+ReportFile::ReportFile(System& system, std::string path, ReportFormat format)
+    : system_(system), path_(std::move(path)), format_(format) {}
+
+bool ReportFile::start() {
+    OpenedReplacement opened = system_.start_new_file(path_);
+    if (!opened.replacement) {
+        system_.write_stderr("pdrlint: " + printable_name(path_) + ": cannot be written (" +
+                             opened.status.reason() + ")\n");
+        return false;
+    }
+    file_ = std::move(opened.replacement);
+    if (format_ == ReportFormat::csv) {
+        append_csv_header(rows_);
+    }
+    return true;
+}
+
+void ReportFile::add(const ReportRow& row) {
+    if (!file_) {
+        return;
+    }
+    if (format_ == ReportFormat::csv) {
+        append_csv_row(rows_, row);
+    } else {
+        append_json_row(rows_, row);
+    }
+    if (rows_.size() >= kBufferBytes) {
+        flush();
+    }
+}
+
+void ReportFile::flush() {
+    if (status_.ok() && !rows_.empty()) {
+        status_ = file_->append(rows_);
+    }
+    rows_.clear();
+}
+
+bool ReportFile::finish() {
+    if (!file_) {
+        return true;
+    }
+    flush();
+    for (const auto step : {&Replacement::sync, &Replacement::commit, &Replacement::sync_folder}) {
+        if (status_.ok()) {
+            status_ = ((*file_).*step)();
+        }
+    }
+    file_.reset();
+    if (!status_.ok()) {
+        system_.write_stderr("pdrlint: " + printable_name(path_) +
+                             ": the report was not written (" + status_.reason() + ")\n");
+    }
+    return status_.ok();
+}
+
+}  // namespace pdrchk::lint

@@ -1,0 +1,53 @@
+// The settings of one pdrlint run, as its command line gave them, and the shards that split an
+// intake between machines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdrchk::lint {
+
+enum class Format { text, json, sarif };
+enum class ReportFormat { csv, json };
+
+// --shard K/N, held from 0.
+struct Shard {
+    std::uint64_t index = 0;
+    std::uint64_t count = 1;
+};
+
+struct Settings {
+    std::vector<std::string> paths;  // never empty: "" stands for the current folder
+    Format format = Format::text;
+    bool color = false;
+    std::string explain;
+    std::string report;
+    ReportFormat report_format = ReportFormat::csv;
+    std::optional<Shard> shard;
+    bool sorted = true;
+    bool progress = false;
+    unsigned jobs = 0;  // 0: one for each processor
+    bool fix = false;
+    bool diff = false;
+    bool recursive = false;
+    bool follow = false;
+    bool summary_only = false;
+    bool fail_fast = false;
+    bool require_stamp = false;
+
+    // A run over more than one description, or one asked to account for them, ends with the
+    // summary line.
+    bool batch() const;
+};
+
+// Whether `relative`, a submission's path below its PATH, belongs to the shard: FNV-1a over
+// the path with "/" between folders, the same on every system and machine.
+bool in_shard(std::string_view relative, const Shard& shard, std::string_view separators);
+
+// "K/N" with 1 <= K <= N.
+std::optional<Shard> parse_shard(std::string_view text);
+
+}  // namespace pdrchk::lint

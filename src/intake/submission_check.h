@@ -1,0 +1,73 @@
+// Checking one job on a worker: the descriptions it holds, their findings in the chosen
+// format, the fixes, and the report's rows, gathered whole so that the program's thread
+// prints them together.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "format/report.h"
+#include "intake/archive_scan.h"
+#include "intake/job_search.h"
+#include "intake/settings.h"
+#include "layout/line_store.h"
+#include "lint/lint_description.h"
+
+namespace pdrchk {
+class System;
+struct OpenedFile;
+}  // namespace pdrchk
+
+namespace pdrchk::lint {
+
+struct DescriptionText;
+
+// A description's findings and lines, kept for the one SARIF log written at the end.
+struct SarifEntry {
+    std::vector<LintFinding> findings;
+    LineStore lines;
+};
+
+struct Checked {
+    std::string out;
+    std::string err;
+    std::vector<ReportRow> rows;
+    std::vector<SarifEntry> sarif;
+    int folders = 0;
+    int archives = 0;
+    bool read = false;         // something of its PATH was read
+    bool no_archives = false;  // an archive, in a build that cannot read archives
+    std::size_t path_index = 0;
+    std::string current;  // what the progress line names
+};
+
+// Called on several workers at once: it holds nothing that changes.
+class SubmissionCheck {
+  public:
+    SubmissionCheck(System& system, const Settings& settings);
+
+    Checked check(const Job& job) const;
+
+  private:
+    void check_job(const Job& job, Checked& checked) const;
+    void check_named_file(const Job& job, Checked& checked) const;
+    void check_archive(const Job& job, Checked& checked) const;
+    void check_standard_input(Checked& checked) const;
+    void check_file(const Job& job, Checked& checked) const;
+    void lint_text(const DescriptionText& text, const LintOptions& options, OpenedFile* opened,
+                   Checked& checked) const;
+    LintResult fix(const std::string& path, OpenedFile& opened, LintResult before,
+                   const LintOptions& options, Checked& checked) const;
+    void report(const LintResult& result, const DescriptionText& text, Checked& checked) const;
+    ReportRow row_of(const LintResult& result) const;
+    bool is_archive(const std::string& path) const;
+    std::vector<std::string> neighbours(const Job& job) const;
+    void note(Checked& checked, const std::string& text) const;
+
+    System& system_;
+    const Settings& settings_;
+    const NameLocale names_;  // shared by every scan; made at the first archive opened
+};
+
+}  // namespace pdrchk::lint

@@ -1,0 +1,203 @@
+#include "verdict/recovering_walk.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "checks/field_table.h"
+#include "layout/text.h"
+
+namespace pdrchk::lint {
+namespace {
+
+using enum FindingCode;
+
+bool is_blank(std::string_view line) {
+    return !line.empty() && trim(line).empty();
+}
+
+// The field whose title begins the trimmed line, from `first` on; case ignored when asked.
+std::optional<std::int16_t> field_titled(std::string_view line, std::int16_t first,
+                                         bool ignore_case) {
+    const std::string_view trimmed = trim(line);
+    const std::string upper = upper_case(trimmed);
+    for (std::int16_t field = first; field <= kFieldCount; ++field) {
+        const std::string_view title = field_spec(field).title;
+        if (trimmed.starts_with(title) ||
+            (ignore_case && std::string_view(upper).starts_with(title))) {
+            return field;
+        }
+    }
+    return std::nullopt;
+}
+
+class Walk {
+  public:
+    explicit Walk(const LineStore& lines) : lines_(lines) {}
+
+    RecoveredWalk run() {
+        while (field_ <= kFieldCount) {
+            skip_extra_empty_lines();
+            if (past_end(cursor_)) {
+                add(field_missing, last_line(), field_);
+                break;
+            }
+            if (!find_title()) {
+                skip_repeated_field();
+                continue;
+            }
+            if (check_field() && !close_field()) {
+                break;
+            }
+        }
+        result_.walk_end = cursor_;
+        return std::move(result_);
+    }
+
+  private:
+    bool past_end(std::int32_t line) const { return lines_.is_past_end(line); }
+    std::int32_t last_line() const { return static_cast<std::int32_t>(lines_.line_count()); }
+    std::string_view line_at(std::int32_t line) const { return lines_.line_at(line); }
+
+    void add(FindingCode code, std::int32_t line, std::int32_t number = 0) {
+        result_.findings.push_back({code, line, 0, number});
+    }
+
+    // An empty line where a title should stand: pdrchk.exe would take it for the title line.
+    void skip_extra_empty_lines() {
+        while (!past_end(cursor_) && line_at(cursor_).empty()) {
+            add(extra_empty_line, cursor_, field_);
+            ++cursor_;
+        }
+    }
+
+    // Puts field_ at the field whose title stands on the cursor's line, reporting what lies
+    // between; false when the line holds the title of a field already passed.
+    bool find_title() {
+        const std::string_view line = line_at(cursor_);
+        if (trim(line).starts_with(field_spec(field_).title)) {
+            return true;
+        }
+        if (const std::optional<std::int16_t> later =
+                field_titled(line, static_cast<std::int16_t>(field_ + 1), false)) {
+            add(field_missing, cursor_, field_);
+            field_ = *later;
+            return true;
+        }
+        if (const std::optional<std::int16_t> any_case = field_titled(line, field_, true)) {
+            if (*any_case > field_) {
+                add(field_missing, cursor_, field_);
+                field_ = *any_case;
+            }
+            add(title_case, cursor_, field_);
+            return true;
+        }
+        add(invalid_title, cursor_, field_);
+        const std::optional<std::int16_t> earlier = field_titled(line, 1, false);
+        return !earlier || *earlier >= field_;
+    }
+
+    // A field that stands a second time: its lines up to its closing empty line are passed
+    // over, and the walk looks for the expected field after them.
+    void skip_repeated_field() {
+        while (!past_end(cursor_) && !line_at(cursor_).empty()) {
+            ++cursor_;
+        }
+        ++cursor_;
+    }
+
+    // The first line after the title, up to `last`, that holds a later field's exact title:
+    // a block or the file list ran on into the next field for want of an empty line.
+    std::optional<std::int32_t> swallowed_title(std::int32_t last) const {
+        for (std::int32_t line = cursor_ + 1; line <= last; ++line) {
+            if (looks_like_title(line_at(line)) &&
+                field_titled(line_at(line), static_cast<std::int16_t>(field_ + 1), false)) {
+                return line;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // False when the field ran on into the next one: the walk then stands on its title.
+    bool check_field() {
+        const FieldSpec& spec = field_spec(field_);
+        FieldResult field =
+            spec.check({lines_, static_cast<std::int16_t>(cursor_), spec, author_name_given_});
+        if (const std::optional<std::int32_t> cut = swallowed_title(field.last_line)) {
+            std::erase_if(field.findings, [&](const Finding& f) { return f.line >= *cut; });
+            std::erase_if(field.notices, [&](const Finding& f) { return f.line >= *cut; });
+            field.last_line = static_cast<std::int16_t>(*cut);
+            apply(std::move(field));
+            add(empty_line_required, *cut);
+            ++field_;
+            return false;
+        }
+        apply(std::move(field));
+        return true;
+    }
+
+    void apply(FieldResult&& field) {
+        result_.findings.insert(result_.findings.end(), field.findings.begin(),
+                                field.findings.end());
+        result_.notices.insert(result_.notices.end(), field.notices.begin(), field.notices.end());
+        cursor_ = field.last_line;
+        if (field.author_name_given) {
+            author_name_given_ = *field.author_name_given;
+        }
+    }
+
+    // Passes over the rest of the field to its closing empty line; false when the file ends.
+    bool close_field() {
+        for (;;) {
+            if (past_end(cursor_)) {
+                close_at_end();
+                return false;
+            }
+            if (line_at(cursor_).empty()) {
+                ++cursor_;
+                ++field_;
+                return true;
+            }
+            ++cursor_;
+            if (past_end(cursor_)) {
+                close_at_end();
+                return false;
+            }
+            if (looks_like_title(line_at(cursor_))) {
+                if (is_blank(line_at(cursor_ - 1))) {
+                    result_.blank_closing_lines.insert(cursor_ - 1);
+                }
+                add(empty_line_required, cursor_);
+                ++field_;
+                return true;
+            }
+        }
+    }
+
+    // The file ended inside field_.
+    void close_at_end() {
+        if (is_blank(line_at(last_line()))) {
+            result_.blank_closing_lines.insert(last_line());
+        }
+        if (field_ == kFieldCount) {
+            add(closing_line_missing, last_line());
+        } else {
+            add(field_missing, last_line(), field_ + 1);
+        }
+        cursor_ = last_line();
+    }
+
+    const LineStore& lines_;
+    std::int32_t cursor_ = 1;
+    std::int16_t field_ = 1;
+    bool author_name_given_ = false;
+    RecoveredWalk result_;
+};
+
+}  // namespace
+
+RecoveredWalk walk_recovering(const LineStore& lines) {
+    return Walk(lines).run();
+}
+
+}  // namespace pdrchk::lint

@@ -1,0 +1,72 @@
+// The report's rows in CSV and JSON lines, and the summary line.
+#include "format/report.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace pdrchk::lint {
+namespace {
+
+TEST(CsvField, QuotesWhatWouldBreakARow) {
+    EXPECT_EQ(csv_field("plain/README.PDR"), "plain/README.PDR");
+    EXPECT_EQ(csv_field("a,b"), "\"a,b\"");
+    EXPECT_EQ(csv_field("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(csv_field("two\r\nlines"), "\"two\r\nlines\"");
+    EXPECT_EQ(csv_field(" padded"), "\" padded\"");
+    EXPECT_EQ(csv_field(""), "");
+    // Bytes that are not UTF-8 stay as they are, unquoted.
+    EXPECT_EQ(csv_field("caf\xE9"), "caf\xE9");
+}
+
+TEST(CsvRow, HoldsEveryColumnInOrder) {
+    std::string out;
+    append_csv_header(out);
+    append_csv_row(out, {"A.ZIP!X/README.PDR", RowVerdict::fail, "", 2, 1, "PDR302", 3, ""});
+    append_csv_row(out, {"S,1", RowVerdict::stamped, "PDRV0DD6", 0, 0, "", 0, ""});
+    append_csv_row(out, {"D", RowVerdict::unreadable, "", 0, 0, "", 0, "Permission denied"});
+    EXPECT_EQ(out,
+              "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,"
+              "reason\r\n"
+              "A.ZIP!X/README.PDR,fail,,2,1,PDR302,3,\r\n"
+              "\"S,1\",stamped,PDRV0DD6,0,0,,,\r\n"
+              "D,unreadable,,0,0,,,Permission denied\r\n");
+}
+
+TEST(JsonRow, IsOneObjectPerLineWithNullsForWhatIsUnknown) {
+    std::string out;
+    append_json_row(out, {"caf\xE9", RowVerdict::stamp_fails, "", 1, 0, "PDR901", 1, ""});
+    ASSERT_TRUE(out.ends_with("}\n"));
+    const nlohmann::json row = nlohmann::json::parse(out);
+    EXPECT_EQ(row["path"], "caf\xEF\xBF\xBD");
+    EXPECT_EQ(row["verdict"], "stamp-fails");
+    EXPECT_TRUE(row["verification_id"].is_null());
+    EXPECT_EQ(row["first_error_line"], 1);
+    EXPECT_TRUE(row["reason"].is_null());
+}
+
+TEST(Summary, CountsWithThousandsSeparators) {
+    EXPECT_EQ(with_separators(0), "0");
+    EXPECT_EQ(with_separators(999), "999");
+    EXPECT_EQ(with_separators(12408), "12,408");
+    EXPECT_EQ(with_separators(1234567), "1,234,567");
+    Tally tally;
+    tally.descriptions = 12408;
+    tally.archives = 11902;
+    tally.pass = 10771;
+    tally.stamped = 1204;
+    tally.fail = 311;
+    tally.unreadable = 45;
+    EXPECT_EQ(summary_line(tally, 3.24),
+              "12,408 descriptions in 11,902 archives: 10,771 pass, 1,204 stamped, 311 fail, 45 "
+              "unreadable; 3.2 s");
+    tally.folders = 1;
+    tally.unreadable = 0;
+    tally.no_description = 2;
+    EXPECT_EQ(summary_line(tally, 0),
+              "12,408 descriptions in 11,902 archives and 1 folder: 10,771 pass, 1,204 stamped, "
+              "311 fail, 2 without a description; 0.0 s");
+}
+
+}  // namespace
+}  // namespace pdrchk::lint

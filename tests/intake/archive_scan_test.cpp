@@ -1,0 +1,271 @@
+// Descriptions read out of archives made here with libarchive's writer: zip, tar.gz, nested,
+// damaged, encrypted, many entries, and an entry that expands past the cap.
+#include "intake/archive_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "pdrlint/program.h"
+#include "support/archive_maker.h"
+#include "support/description.h"
+#include "support/fake_system.h"
+
+namespace pdrchk::lint {
+namespace {
+
+using testing::make_archive;
+using Kind = testing::ArchiveKind;
+
+ArchiveScan scan(const std::string& bytes) {
+    MemoryFile file(bytes);
+    return scan_archive(file, "IN.ZIP");
+}
+
+TEST(ArchiveScan, FindsTheDescriptionAndItsNeighbours) {
+    const ArchiveScan found =
+        scan(make_archive(Kind::zip, {{"PROG/readme.pdr", testing::Description().bytes()},
+                                      {"PROG/TESTPROG.EXE", "MZ"},
+                                      {"OTHER/X.DAT", "x"}}));
+    ASSERT_TRUE(found.is_archive);
+    EXPECT_EQ(found.fault, "");
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_EQ(found.descriptions[0].shown, "IN.ZIP!PROG/readme.pdr");
+    EXPECT_EQ(found.descriptions[0].text.held.substr(0, 10),
+              testing::Description().bytes().substr(0, 10));
+    EXPECT_EQ(found.descriptions[0].neighbours,
+              (std::vector<std::string>{"TESTPROG.EXE", "readme.pdr"}));
+}
+
+TEST(ArchiveScan, NeighboursComeFromTheEntrysOwnFolderWhateverItsName) {
+    // "!" also parts the archive from the entry in the shown path.
+    const ArchiveScan found =
+        scan(make_archive(Kind::zip, {{"PROG!1/README.PDR", testing::Description().bytes()},
+                                      {"PROG!1/TESTPROG.EXE", "MZ"},
+                                      {"1/OTHER.DAT", "x"}}));
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_EQ(found.descriptions[0].shown, "IN.ZIP!PROG!1/README.PDR");
+    EXPECT_EQ(found.descriptions[0].neighbours,
+              (std::vector<std::string>{"README.PDR", "TESTPROG.EXE"}));
+}
+
+TEST(ArchiveScan, EachDescriptionHasTheFilesOfItsOwnFolder) {
+    const std::string text = testing::Description().bytes();
+    const ArchiveScan found = scan(make_archive(Kind::zip, {{"A/SUB/Y.DAT", ""},
+                                                            {"A/readme.pdr", text},
+                                                            {"README.PDR", text},
+                                                            {"AB/Z.DAT", ""},
+                                                            {"A/X.EXE", ""},
+                                                            {"A/README.PDR", text},
+                                                            {"TOP.TXT", ""}}));
+    ASSERT_EQ(found.descriptions.size(), 3U);
+    const std::vector<std::string> in_a{"README.PDR", "X.EXE", "readme.pdr"};
+    EXPECT_EQ(found.descriptions[0].shown, "IN.ZIP!A/readme.pdr");
+    EXPECT_EQ(found.descriptions[0].neighbours, in_a);
+    EXPECT_EQ(found.descriptions[1].neighbours,
+              (std::vector<std::string>{"README.PDR", "TOP.TXT"}));
+    EXPECT_EQ(found.descriptions[2].neighbours, in_a);
+}
+
+TEST(ArchiveScan, NamesMarkedAsUtf8AreFoundWhateverTheLocale) {
+    const ArchiveScan found = scan(make_archive(
+        Kind::zip_utf8, {{"Programm\xC3\xA9/README.PDR", testing::Description().bytes()},
+                         {"Programm\xC3\xA9/TESTPROG.EXE", "MZ"}}));
+    EXPECT_EQ(found.fault, "");
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_EQ(found.descriptions[0].shown, "IN.ZIP!Programm\xC3\xA9/README.PDR");
+    EXPECT_EQ(found.descriptions[0].neighbours,
+              (std::vector<std::string>{"README.PDR", "TESTPROG.EXE"}));
+}
+
+TEST(ArchiveScan, ReadsCompressedTarsAndEveryDescription) {
+    const ArchiveScan found =
+        scan(make_archive(Kind::tar_gz, {{"A/README.PDR", testing::Description().bytes()},
+                                         {"B/README.PDR", "short\r\n"}}));
+    ASSERT_EQ(found.descriptions.size(), 2U);
+    EXPECT_EQ(found.descriptions[1].shown, "IN.ZIP!B/README.PDR");
+    EXPECT_EQ(found.descriptions[1].text.held, "short\r\n");
+}
+
+TEST(ArchiveScan, TextIsNoArchive) {
+    EXPECT_FALSE(scan(testing::Description().bytes()).is_archive);
+    EXPECT_FALSE(scan("").is_archive);
+}
+
+TEST(ArchiveScan, DamagedArchiveSaysWhy) {
+    std::string bytes = make_archive(Kind::tar_gz, {{"README.PDR", std::string(100000, 'x')}});
+    bytes.resize(bytes.size() / 2);
+    const ArchiveScan found = scan(bytes);
+    EXPECT_TRUE(found.is_archive);
+    EXPECT_TRUE(!found.fault.empty() ||
+                (found.descriptions.size() == 1 && !found.descriptions[0].fault.empty()));
+}
+
+TEST(ArchiveScan, EncryptedDescriptionIsNotRead) {
+    const ArchiveScan found =
+        scan(make_archive(Kind::encrypted_zip, {{"README.PDR", testing::Description().bytes()}}));
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_EQ(found.descriptions[0].fault, "the entry is encrypted");
+}
+
+TEST(ArchiveScan, LooksOneLevelIntoAnInnerArchive) {
+    const std::string inner =
+        make_archive(Kind::zip, {{"README.PDR", testing::Description().bytes()}});
+    const ArchiveScan found = scan(make_archive(Kind::zip, {{"DISK1.ZIP", inner}}));
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_EQ(found.descriptions[0].shown, "IN.ZIP!DISK1.ZIP!README.PDR");
+    const std::string twice =
+        make_archive(Kind::zip, {{"OUTER.ZIP", make_archive(Kind::zip, {{"DISK1.ZIP", inner}})}});
+    EXPECT_TRUE(scan(twice).descriptions.empty());
+}
+
+TEST(ArchiveScan, TenThousandEntries) {
+    std::vector<testing::ArchiveEntry> entries;
+    for (int n = 0; n < 10000; ++n) {
+        entries.push_back({"F" + std::to_string(n), ""});
+    }
+    entries.push_back({"README.PDR", testing::Description().bytes()});
+    const ArchiveScan found = scan(make_archive(Kind::zip, entries));
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_EQ(found.descriptions[0].neighbours.size(), 10001U);
+}
+
+TEST(ArchiveScan, EntryPastTheCapIsReadOnlyToIt) {
+    const std::string ctrl_z(1024 * 1024, '\x1a');
+    const auto started = std::chrono::steady_clock::now();
+    const ArchiveScan found = scan(
+        make_archive(Kind::zip, {{"README.PDR", ctrl_z, 100, testing::Description().bytes()}}));
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_TRUE(found.descriptions[0].capped);
+    EXPECT_LT(found.descriptions[0].text.held.size(), 100000U);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+// A file that counts the bytes read from it.
+class CountingFile final : public HeldFile {
+  public:
+    explicit CountingFile(std::string_view bytes) : file_(bytes) {}
+    bool lock(LockKind kind, std::chrono::milliseconds wait) override {
+        return file_.lock(kind, wait);
+    }
+    std::optional<FileFacts> facts() override { return file_.facts(); }
+    std::optional<std::size_t> read(std::span<char> buffer) override {
+        const std::optional<std::size_t> got = file_.read(buffer);
+        read_ += got.value_or(0);
+        return got;
+    }
+    std::optional<std::uint64_t> size() override { return file_.size(); }
+    IoStatus read_at(std::uint64_t offset, std::span<char> buffer) override {
+        read_ += buffer.size();
+        return file_.read_at(offset, buffer);
+    }
+    IoStatus write_at(std::uint64_t offset, std::span<const char> bytes) override {
+        return file_.write_at(offset, bytes);
+    }
+    IoStatus truncate(std::uint64_t length) override { return file_.truncate(length); }
+    IoStatus sync() override { return file_.sync(); }
+
+    std::uint64_t bytes_read() const { return read_; }
+
+  private:
+    MemoryFile file_;
+    std::uint64_t read_ = 0;
+};
+
+TEST(ArchiveScan, RestOfAZipEntryPastTheCapIsNotRead) {
+    // What follows the cap does not compress: reading it would mean reading most of the file.
+    const std::string noise = [] {
+        std::string bytes(1024 * 1024, '\0');
+        std::uint32_t state = 1;
+        for (char& c : bytes) {
+            state = state * 1103515245U + 12345U;
+            c = static_cast<char>(state >> 24U);
+        }
+        return bytes;
+    }();
+    const std::string zip = make_archive(
+        Kind::zip, {{"README.PDR", noise, 30,
+                     testing::Description().bytes() + std::string(kMaxEntryBytes, '\x1a')},
+                    {"TESTPROG.EXE", "MZ"}});
+    CountingFile file(zip);
+    const ArchiveScan found = scan_archive(file, "IN.ZIP");
+    ASSERT_EQ(found.descriptions.size(), 1U);
+    EXPECT_TRUE(found.descriptions[0].capped);
+    EXPECT_EQ(found.descriptions[0].neighbours,
+              (std::vector<std::string>{"README.PDR", "TESTPROG.EXE"}));
+    EXPECT_LT(file.bytes_read(), zip.size() / 4);
+}
+
+TEST(ArchiveScan, PassingOverEntriesDecompressesOnlyToTheBudget) {
+    constexpr std::uint64_t kMost = 1024 * 1024;
+    const std::vector<testing::ArchiveEntry> entries{
+        {"A/README.PDR", testing::Description().bytes()},
+        {"A/DATA.BIN", std::string(64 * 1024, '\0'), 32},
+        {"B/README.PDR", testing::Description().bytes()}};
+    // A compressed tar is decompressed to pass over an entry: the budget stops it.
+    const std::string tar_bytes = make_archive(Kind::tar_gz, entries);
+    MemoryFile tar(tar_bytes);
+    const ArchiveScan stopped = scan_archive(tar, "IN.TGZ", kMost);
+    EXPECT_TRUE(stopped.is_archive);
+    EXPECT_EQ(stopped.fault, "expands past 1 MiB; the rest of the archive is unchecked");
+    ASSERT_EQ(stopped.descriptions.size(), 1U);
+    EXPECT_EQ(stopped.descriptions[0].shown, "IN.TGZ!A/README.PDR");
+    // A zip's entries are passed over unread.
+    const std::string zip_bytes = make_archive(Kind::zip, entries);
+    MemoryFile zip(zip_bytes);
+    const ArchiveScan whole = scan_archive(zip, "IN.ZIP", kMost);
+    EXPECT_EQ(whole.fault, "");
+    EXPECT_EQ(whole.descriptions.size(), 2U);
+}
+
+TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
+    testing::FakeSystem system;
+    system.directories.insert("IN");
+    system.files["IN\\GOOD.BIN"] = make_archive(
+        Kind::zip, {{"TESTPROG.EXE", "MZ"}, {"README.PDR", testing::Description().bytes()}});
+    system.files["IN\\EMPTY.ZIP"] = make_archive(Kind::zip, {{"X.TXT", "x"}});
+    system.files["IN\\NOTES.TXT"] = "not an archive";
+    system.args = {"-r", "IN", "--report=R.CSV"};
+    EXPECT_EQ(run_pdrlint(system), 1);
+    EXPECT_EQ(system.out,
+              "IN\\GOOD.BIN!README.PDR: passes; pdrchk.exe will stamp it\n"
+              "1 description in 2 archives: 1 pass, 0 stamped, 0 fail, 1 without a description; "
+              "0.0 s\n");
+    EXPECT_EQ(system.err, "pdrlint: IN\\EMPTY.ZIP: no README.PDR in this archive\n");
+    EXPECT_EQ(system.files["R.CSV"].substr(system.files["R.CSV"].find('\n') + 1),
+              "IN\\EMPTY.ZIP,no-description,,0,0,,,no README.PDR in this archive\r\n"
+              "IN\\GOOD.BIN!README.PDR,pass,,0,0,,,\r\n");
+}
+
+// What a scan cannot check still gets a row: a file of the tree that cannot be opened, and the
+// descriptions past those that one archive may hold at once.
+TEST(ArchiveRun, WhatIsLeftUncheckedHasARow) {
+    testing::FakeSystem system;
+    system.directories.insert("IN");
+    system.files["IN\\SECRET.ZIP"] = make_archive(Kind::zip, {{"X.TXT", "x"}});
+    system.unreadable.insert("IN\\SECRET.ZIP");
+    std::vector<testing::ArchiveEntry> entries;
+    for (std::size_t n = 0; n < kMaxArchivedDescriptions + 6; ++n) {
+        entries.push_back(
+            {"P" + std::to_string(n) + "/README.PDR", testing::Description().bytes()});
+    }
+    system.files["IN\\MANY.ZIP"] = make_archive(Kind::zip, entries);
+    system.args = {"-r", "IN", "--report=R.CSV", "--summary-only"};
+    EXPECT_EQ(run_pdrlint(system), 1);
+    const std::string& report = system.files["R.CSV"];
+    EXPECT_NE(report.find("IN\\MANY.ZIP,unreadable,,0,0,,,6 more README.PDR entries past the "
+                          "first 64 are unchecked\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("IN\\MANY.ZIP!P9/README.PDR,pass,"), std::string::npos);
+    EXPECT_NE(report.find("IN\\SECRET.ZIP,unreadable,,0,0,,,No such file or directory\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(system.out,
+              "66 descriptions in 1 archive: 64 pass, 0 stamped, 0 fail, 2 unreadable; 0.0 s\n");
+}
+
+}  // namespace
+}  // namespace pdrchk::lint
