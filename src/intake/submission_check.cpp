@@ -8,13 +8,11 @@
 
 #include "checks/message_table.h"
 #include "format/output.h"
-#include "format/unified_diff.h"
 #include "format/utf8.h"
 #include "intake/archive_scan.h"
 #include "lint/description_text.h"
-#include "lint/fixes.h"
+#include "lint/lint_file.h"
 #include "platform/system.h"
-#include "stamp/guarded_write.h"
 #include "verdict/locate.h"
 
 namespace pdrchk::lint {
@@ -22,9 +20,8 @@ namespace {
 
 // More than any description holds: the reading judges what lies past its bounds anyway.
 constexpr std::size_t kMaxStandardInputBytes = 1024 * 1024;
-// A file larger than this is not rewritten by --fix: no description comes near it.
-constexpr std::uint64_t kMaxFixedFileBytes = 1024 * 1024;
-constexpr std::chrono::seconds kLockWait{10};
+// How long a file that another process has locked is waited for.
+constexpr std::chrono::milliseconds kBusyFileWait{10000};
 
 void complain(Checked& checked, const std::string& shown, std::string_view why) {
     checked.err += "pdrlint: " + printable_name(shown) + ": " + printable_name(why) + "\n";
@@ -160,8 +157,7 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
             unreadable_row(checked, found.shown, found.fault);
             continue;
         }
-        lint_text(found.text, LintOptions{found.shown, found.neighbours, found.own_name}, nullptr,
-                  checked);
+        lint_text(found.text, LintOptions{found.shown, found.neighbours, found.own_name}, checked);
         if (found.capped) {
             note(checked, found.shown + ": only the first 64 MiB were read; the rest is unchecked");
             checked.rows.back().reason = "rest unchecked past 64 MiB";
@@ -207,40 +203,37 @@ void SubmissionCheck::check_standard_input(Checked& checked) const {
         unreadable_row(checked, name, "cannot be read");
         return;
     }
-    lint_text(read_description(*bytes), LintOptions{name}, nullptr, checked);
+    lint_text(read_description(*bytes), LintOptions{name}, checked);
 }
 
 void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
     const std::string& path = job.path;
-    OpenedFile opened = system_.open_file(path);
-    if (!opened.file) {
-        unreadable_row(checked, path, opened.write_access.reason());
+    FileRequest request{path};
+    request.fix = settings_.diff ? FixMode::diff : settings_.fix ? FixMode::write : FixMode::none;
+    request.lock_wait = kBusyFileWait;
+    request.neighbours = neighbours(job);
+    request.own_name =
+        std::string(path).substr(directory_of(path, system_.path_style().separators).size());
+    FileOutcome outcome = lint_file(system_, request);
+    if (outcome.fate != FileFate::linted) {
+        unreadable_row(checked, path, outcome.reason);
         return;
     }
-    const bool writing = settings_.fix && !settings_.diff;
-    const LockKind lock =
-        writing && opened.write_access.ok() ? LockKind::exclusive : LockKind::shared;
-    if (!opened.file->lock(lock, kLockWait)) {
-        unreadable_row(checked, path, "another program kept it busy for 10 seconds");
-        return;
+    checked.read = true;
+    checked.out += outcome.diff;
+    for (const std::string& line : outcome.notes) {
+        note(checked, line);
     }
-    const DescriptionText text = read_description(*opened.file);
-    if (text.unreadable) {
-        unreadable_row(checked, path, "cannot be read");
-        return;
+    if (!settings_.diff) {
+        report(outcome.result, outcome.text, checked);
     }
-    const std::string own_name(
-        std::string_view(path).substr(directory_of(path, system_.path_style().separators).size()));
-    lint_text(text, LintOptions{path, neighbours(job), own_name}, &opened, checked);
+    checked.rows.push_back(row_of(outcome.result));
 }
 
 void SubmissionCheck::lint_text(const DescriptionText& text, const LintOptions& options,
-                                OpenedFile* opened, Checked& checked) const {
+                                Checked& checked) const {
     checked.read = true;
-    LintResult result = lint_description(text, options);
-    if (opened != nullptr && (settings_.fix || settings_.diff)) {
-        result = fix(options.shown_name, *opened, result, options, checked);
-    }
+    const LintResult result = lint_description(text, options);
     if (!settings_.diff) {
         report(result, text, checked);
     }
@@ -269,51 +262,6 @@ ReportRow SubmissionCheck::row_of(const LintResult& result) const {
         row.first_error_line = first_error->line;
     }
     return row;
-}
-
-// Applies the safe fixes; gives what remains to report.
-LintResult SubmissionCheck::fix(const std::string& path, OpenedFile& opened, LintResult before,
-                                const LintOptions& options, Checked& checked) const {
-    if (before.stamped) {
-        note(checked, path + ": carries a stamp, so it is not changed");
-        return before;
-    }
-    const std::optional<std::uint64_t> size = opened.file->size();
-    if (!size || *size > kMaxFixedFileBytes) {
-        note(checked, path + ": too large to fix");
-        return before;
-    }
-    std::string original(static_cast<std::size_t>(*size), '\0');
-    if (!opened.file->read_at(0, original).ok()) {
-        note(checked, path + ": cannot be read again to fix it");
-        return before;
-    }
-    FixRequest request;
-    request.lines_to_empty = before.lines_to_empty;
-    const FixResult fixed = fix_description(original, request);
-    if (!fixed.changed()) {
-        return before;
-    }
-    LintResult after = lint_description(read_description(fixed.bytes), options);
-    if (after.verdict.errors > before.verdict.errors) {
-        note(checked, path + ": the fixes would leave more errors than before; not written");
-        return before;
-    }
-    if (settings_.diff) {
-        checked.out += unified_diff(path, original, fixed.bytes);
-        return before;
-    }
-    const GuardedWrite write =
-        rewrite_file({system_, path, *opened.file, opened.write_access}, original, fixed.bytes);
-    if (write.state != WriteState::written) {
-        note(checked, path + ": could not write the fixes (" + write.reason + ")" +
-                          (write.state == WriteState::unchanged ? ", the file is unchanged" : ""));
-        return before;
-    }
-    for (const FixCount& count : fixed.applied) {
-        note(checked, path + ": fixed: " + fix_report_line(count));
-    }
-    return after;
 }
 
 void SubmissionCheck::note(Checked& checked, const std::string& text) const {

@@ -16,7 +16,6 @@
 
 namespace pdrchk {
 class System;
-struct OpenedFile;
 }  // namespace pdrchk
 
 namespace pdrchk::lint {
@@ -55,10 +54,7 @@ class SubmissionCheck {
     void check_archive(const Job& job, Checked& checked) const;
     void check_standard_input(Checked& checked) const;
     void check_file(const Job& job, Checked& checked) const;
-    void lint_text(const DescriptionText& text, const LintOptions& options, OpenedFile* opened,
-                   Checked& checked) const;
-    LintResult fix(const std::string& path, OpenedFile& opened, LintResult before,
-                   const LintOptions& options, Checked& checked) const;
+    void lint_text(const DescriptionText& text, const LintOptions& options, Checked& checked) const;
     void report(const LintResult& result, const DescriptionText& text, Checked& checked) const;
     ReportRow row_of(const LintResult& result) const;
     bool is_archive(const std::string& path) const;

@@ -1,0 +1,96 @@
+#include "lint/lint_file.h"
+
+#include "format/unified_diff.h"
+#include "lint/fixes.h"
+#include "platform/system.h"
+#include "stamp/guarded_write.h"
+
+namespace pdrchk::lint {
+namespace {
+
+// A file larger than this is not rewritten by --fix: no description comes near it.
+constexpr std::uint64_t kMaxFixedFileBytes = 1024 * 1024;
+
+FileOutcome failed(FileFate fate, std::string reason) {
+    FileOutcome outcome;
+    outcome.fate = fate;
+    outcome.reason = std::move(reason);
+    return outcome;
+}
+
+// Applies the safe fixes; gives what remains to report.
+LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, LintResult before,
+               FileOutcome& outcome) {
+    const std::string& path = request.path;
+    if (before.stamped) {
+        outcome.notes.push_back(path + ": carries a stamp, so it is not changed");
+        return before;
+    }
+    const std::optional<std::uint64_t> size = opened.file->size();
+    if (!size || *size > kMaxFixedFileBytes) {
+        outcome.notes.push_back(path + ": too large to fix");
+        return before;
+    }
+    std::string original(static_cast<std::size_t>(*size), '\0');
+    if (!opened.file->read_at(0, original).ok()) {
+        outcome.notes.push_back(path + ": cannot be read again to fix it");
+        return before;
+    }
+    FixRequest fixes;
+    fixes.lines_to_empty = before.lines_to_empty;
+    const FixResult fixed = fix_description(original, fixes);
+    if (!fixed.changed()) {
+        return before;
+    }
+    const LintOptions options{path, request.neighbours, request.own_name};
+    LintResult after = lint_description(read_description(fixed.bytes), options);
+    if (after.verdict.errors > before.verdict.errors) {
+        outcome.notes.push_back(path +
+                                ": the fixes would leave more errors than before; not written");
+        return before;
+    }
+    if (request.fix == FixMode::diff) {
+        outcome.diff = unified_diff(path, original, fixed.bytes);
+        return before;
+    }
+    const GuardedWrite write =
+        rewrite_file({system, path, *opened.file, opened.write_access}, original, fixed.bytes);
+    if (write.state != WriteState::written) {
+        outcome.notes.push_back(
+            path + ": could not write the fixes (" + write.reason + ")" +
+            (write.state == WriteState::unchanged ? ", the file is unchanged" : ""));
+        return before;
+    }
+    for (const FixCount& count : fixed.applied) {
+        outcome.notes.push_back(path + ": fixed: " + fix_report_line(count));
+    }
+    return after;
+}
+
+}  // namespace
+
+FileOutcome lint_file(System& system, const FileRequest& request) {
+    OpenedFile opened = system.open_file(request.path);
+    if (!opened.file) {
+        return failed(FileFate::cannot_open, opened.write_access.reason());
+    }
+    const LockKind lock = request.fix == FixMode::write && opened.write_access.ok()
+                              ? LockKind::exclusive
+                              : LockKind::shared;
+    if (!opened.file->lock(lock, request.lock_wait)) {
+        return failed(FileFate::locked, "locked by another process");
+    }
+    FileOutcome outcome;
+    outcome.text = read_description(*opened.file);
+    if (outcome.text.unreadable) {
+        return failed(FileFate::cannot_read, "cannot be read");
+    }
+    const LintOptions options{request.path, request.neighbours, request.own_name};
+    outcome.result = lint_description(outcome.text, options);
+    if (request.fix != FixMode::none) {
+        outcome.result = fix(system, request, opened, std::move(outcome.result), outcome);
+    }
+    return outcome;
+}
+
+}  // namespace pdrchk::lint
