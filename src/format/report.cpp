@@ -10,6 +10,14 @@ namespace {
 
 constexpr std::string_view kCsvLineEnd = "\r\n";
 constexpr int kGroupDigits = 3;
+// A cell that begins with one of these is taken for a formula by a spreadsheet, which would run
+// it: a name from a vendor's archive is anybody's text.
+constexpr std::string_view kFormulaStarts = "=+-@";
+constexpr char kTextMark = '\'';
+
+bool looks_like_formula(std::string_view value) {
+    return !value.empty() && kFormulaStarts.find(value.front()) != std::string_view::npos;
+}
 
 bool needs_quotes(std::string_view value) {
     return value.find_first_of(",\"\r\n") != std::string_view::npos ||
@@ -55,11 +63,16 @@ bool is_failing(RowVerdict verdict) {
 }
 
 std::string csv_field(std::string_view value) {
-    if (!needs_quotes(value)) {
-        return std::string(value);
+    std::string cell;
+    if (looks_like_formula(value)) {
+        cell += kTextMark;
+    }
+    cell += value;
+    if (!needs_quotes(cell)) {
+        return cell;
     }
     std::string quoted = "\"";
-    for (const char c : value) {
+    for (const char c : cell) {
         quoted += c;
         if (c == '"') {
             quoted += '"';

@@ -31,7 +31,8 @@ struct ReportRow {
 // Lines end in CR LF. A field is quoted when it holds a comma, a quote, a CR or an LF, or
 // starts or ends with a space; a quote inside is doubled. Bytes are written as they are, so a
 // name that is not UTF-8 keeps its exact bytes and can still be matched with the file system
-// (a spreadsheet may show such bytes as replacement characters).
+// (a spreadsheet may show such bytes as replacement characters). A value that begins with "=",
+// "+", "-" or "@" gets a "'" in front, so that a spreadsheet shows it as text, never runs it.
 std::string csv_field(std::string_view value);
 void append_csv_header(std::string& out);
 void append_csv_row(std::string& out, const ReportRow& row);

@@ -19,6 +19,39 @@ TEST(CsvField, QuotesWhatWouldBreakARow) {
     EXPECT_EQ(csv_field("caf\xE9"), "caf\xE9");
 }
 
+// Every byte that ends a record or a field needs the quotes, each alone as well as in a pair.
+TEST(CsvField, QuotesEachByteThatWouldEndAFieldOrARecord) {
+    const struct {
+        std::string_view value;
+        std::string_view written;
+    } cases[] = {
+        {"bare\nLF", "\"bare\nLF\""}, {"bare\rCR", "\"bare\rCR\""}, {"\n", "\"\n\""},
+        {"comma,", "\"comma,\""},     {"quote\"", "\"quote\"\"\""}, {"trailing ", "\"trailing \""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(csv_field(c.value), c.written) << c.value;
+    }
+}
+
+// A spreadsheet runs a cell that begins with one of these as a formula.
+TEST(CsvField, FormulaStartsAreWrittenAsText) {
+    const struct {
+        std::string_view value;
+        std::string_view written;
+    } cases[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"=1,2", "\"'=1,2\""},
+        {"a=b", "a=b"},
+        {"'quoted", "'quoted"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(csv_field(c.value), c.written) << c.value;
+    }
+}
+
 TEST(CsvRow, HoldsEveryColumnInOrder) {
     std::string out;
     append_csv_header(out);
