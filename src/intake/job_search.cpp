@@ -5,6 +5,7 @@
 
 #include "intake/archive_scan.h"
 #include "intake/tree_walk.h"
+#include "layout/text.h"
 #include "platform/system.h"
 #include "verdict/locate.h"
 
@@ -45,13 +46,23 @@ void JobSearch::search(const Push& push) {
     }
 }
 
-bool JobSearch::in_shard(const std::string& path, std::string_view root) const {
+// The key of a submission is its path below its PATH; a PATH that is itself the submission (a
+// file, a folder without -r, or the description of the folder walked) is keyed by its own name,
+// or every such PATH would fall in the same shard.
+bool JobSearch::in_shard(const std::string& path, std::string_view root,
+                         std::size_t path_index) const {
     if (!settings_.shard) {
         return true;
     }
-    const std::string_view relative =
-        std::string_view(path).substr(std::min(root.size(), path.size()));
-    return lint::in_shard(relative, *settings_.shard, system_.path_style().separators);
+    const std::string_view separators = system_.path_style().separators;
+    std::string_view relative = std::string_view(path).substr(std::min(root.size(), path.size()));
+    if (relative.empty() || upper_case(std::string(relative)) == kDescriptionName) {
+        relative = settings_.paths[path_index];
+        while (relative.size() > 1 && separators.find(relative.back()) != std::string_view::npos) {
+            relative.remove_suffix(1);
+        }
+    }
+    return lint::in_shard(relative, *settings_.shard, separators);
 }
 
 bool JobSearch::search_path(std::size_t index, const Push& push) {
@@ -62,7 +73,7 @@ bool JobSearch::search_path(std::size_t index, const Push& push) {
     const PathStyle paths = system_.path_style();
     const PathKind kind = name.empty() ? PathKind::folder : system_.path_kind(name);
     if (kind == PathKind::regular_file) {
-        return !in_shard(name, name) ||
+        return !in_shard(name, name, index) ||
                push({Job::Kind::named_file, name, directory_of(name, paths.separators), {}, index});
     }
     if (kind == PathKind::missing || kind == PathKind::other) {
@@ -82,11 +93,12 @@ bool JobSearch::search_path(std::size_t index, const Push& push) {
         return walk_path(index, folder, push);
     }
     if (std::optional<std::string> found = locate_description(system_, folder)) {
-        return !in_shard(*found, folder) ||
+        return !in_shard(*found, folder, index) ||
                push({Job::Kind::description, *found, folder, {}, index});
     }
-    return !in_shard(folder, folder) || push({Job::Kind::no_description, name.empty() ? "." : name,
-                                              folder, "no README.PDR in this folder", index});
+    return !in_shard(folder, folder, index) ||
+           push({Job::Kind::no_description, name.empty() ? "." : name, folder,
+                 "no README.PDR in this folder", index});
 }
 
 bool JobSearch::walk_path(std::size_t index, const std::string& folder, const Push& push) {
@@ -95,7 +107,7 @@ bool JobSearch::walk_path(std::size_t index, const std::string& folder, const Pu
     // that says it was not read.
     const WalkOptions walk{settings_.follow, true};
     return walk_tree(system_, folder, walk, [&](WalkFound found) {
-        if (!in_shard(found.path, folder)) {
+        if (!in_shard(found.path, folder, index)) {
             return true;
         }
         Job job{job_kind_of(found.kind), std::move(found.path), std::move(found.folder),

@@ -55,7 +55,7 @@ class JobSearch {
   private:
     bool search_path(std::size_t index, const Push& push);
     bool walk_path(std::size_t index, const std::string& folder, const Push& push);
-    bool in_shard(const std::string& path, std::string_view root) const;
+    bool in_shard(const std::string& path, std::string_view root, std::size_t path_index) const;
 
     System& system_;
     const Settings& settings_;

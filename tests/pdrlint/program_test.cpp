@@ -383,6 +383,39 @@ TEST(PdrlintTree, ShardsSplitTheSubmissionsWithoutOverlap) {
     EXPECT_EQ(parts, all);
 }
 
+// Named folders and files are keyed by their own names: each would otherwise hash as its
+// README.PDR alone, all in one shard.
+TEST(PdrlintTree, ShardsSplitNamedPathsByTheirNames) {
+    FakeSystem system;
+    std::vector<std::string> named;
+    for (char letter = 'A'; letter <= 'I'; ++letter) {
+        const std::string folder = std::string("IN\\") + letter;
+        system.directories.insert(folder);
+        system.files[folder + "\\README.PDR"] = Description().bytes();
+        system.files[folder + "\\TESTPROG.EXE"] = "";
+        named.push_back(letter % 2 == 0 ? folder : folder + "\\README.PDR");
+    }
+    system.directories.insert("IN");
+    std::vector<std::string> rows;
+    for (const char* shard : {"1/3", "2/3", "3/3"}) {
+        std::vector<std::string> args = named;
+        args.insert(args.end(), {"--shard", shard, "--report=S.CSV"});
+        const LintRun run = run_lint(system, args);
+        EXPECT_EQ(run.status, 0) << shard << run.err;
+        const std::string& report = system.files["S.CSV"];
+        const std::size_t rows_here =
+            static_cast<std::size_t>(std::count(report.begin(), report.end(), '\n') - 1);
+        EXPECT_GE(rows_here, 1U) << shard;
+        for (std::size_t at = report.find('\n') + 1, end;
+             (end = report.find(',', at)) != std::string::npos; at = report.find('\n', at) + 1) {
+            rows.push_back(report.substr(at, end - at));
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows.size(), named.size());
+    EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end());
+}
+
 TEST(PdrlintTree, NamesShowValidUtf8AndEscapeOtherBytesAndC1Controls) {
     FakeSystem system;
     for (const char* folder : {"IN", "IN\\Caf\xC3\xA9", "IN\\N\xFF", "IN\\\xC2\x9B"}) {
