@@ -347,4 +347,78 @@ void append_sarif(std::string& out, const ToolInfo& tool, std::span<const RuleIn
     out += '\n';
 }
 
+namespace {
+
+class TextRenderer final : public Renderer {
+  public:
+    explicit TextRenderer(bool color) : color_(color) {}
+    bool keeps_to_the_end() const override { return false; }
+    bool notes_with_findings() const override { return true; }
+    void append_description(std::string& out, std::span<const LintFinding> findings,
+                            const FileVerdict& verdict) const override {
+        for (const LintFinding& finding : findings) {
+            append_text_finding(out, finding, color_);
+        }
+        append_text_closing(out, verdict, color_);
+    }
+    void append_end(std::string& out, std::span<const SarifFile> /*kept*/,
+                    std::string_view summary) const override {
+        if (!summary.empty()) {
+            out += summary;
+            out += '\n';
+        }
+    }
+
+  private:
+    bool color_;
+};
+
+class JsonRenderer final : public Renderer {
+  public:
+    bool keeps_to_the_end() const override { return false; }
+    bool notes_with_findings() const override { return false; }
+    void append_description(std::string& out, std::span<const LintFinding> findings,
+                            const FileVerdict& verdict) const override {
+        for (const LintFinding& finding : findings) {
+            append_json_finding(out, finding);
+        }
+        append_json_summary(out, verdict);
+    }
+    void append_end(std::string& /*out*/, std::span<const SarifFile> /*kept*/,
+                    std::string_view /*summary*/) const override {}
+};
+
+class SarifRenderer final : public Renderer {
+  public:
+    SarifRenderer(const ToolInfo& tool, std::span<const RuleInfo> rules)
+        : tool_(tool), rules_(rules) {}
+    bool keeps_to_the_end() const override { return true; }
+    bool notes_with_findings() const override { return false; }
+    void append_description(std::string& /*out*/, std::span<const LintFinding> /*findings*/,
+                            const FileVerdict& /*verdict*/) const override {}
+    void append_end(std::string& out, std::span<const SarifFile> kept,
+                    std::string_view /*summary*/) const override {
+        append_sarif(out, tool_, rules_, kept);
+    }
+
+  private:
+    ToolInfo tool_;
+    std::span<const RuleInfo> rules_;
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> make_renderer(Format format, bool color, const ToolInfo& tool,
+                                        std::span<const RuleInfo> rules) {
+    switch (format) {
+        case Format::json:
+            return std::make_unique<JsonRenderer>();
+        case Format::sarif:
+            return std::make_unique<SarifRenderer>(tool, rules);
+        case Format::text:
+            break;
+    }
+    return std::make_unique<TextRenderer>(color);
+}
+
 }  // namespace pdrchk::lint

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,9 @@
 #include "checks/lint_finding.h"
 
 namespace pdrchk::lint {
+
+// --format=text|json|sarif
+enum class Format { text, json, sarif };
 
 // --color=auto|always|never
 enum class ColorMode { automatic, always, never };
@@ -82,5 +86,34 @@ std::string uri_reference(std::string_view file);
 // The whole log: the tool driver with every rule, one run, the results of every file in order.
 void append_sarif(std::string& out, const ToolInfo& tool, std::span<const RuleInfo> rules,
                   std::span<const SarifFile> files);
+
+// --- one run's output ----------------------------------------------------------------------
+// The output of a run in its format, chosen once at the start: each description's part, made
+// on any thread (a renderer holds nothing that changes), and the run's end.
+class Renderer {
+  public:
+    Renderer() = default;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+    virtual ~Renderer() = default;
+
+    // Whether each description is kept for one document at the end (SARIF) rather than shown
+    // when it is done.
+    virtual bool keeps_to_the_end() const = 0;
+    // Whether a line about the run (what became of a fix) goes with the findings on standard
+    // output; else it goes to standard error, out of the way of a reader of the format.
+    virtual bool notes_with_findings() const = 0;
+    // One description's findings and verdict, unless they are kept to the end.
+    virtual void append_description(std::string& out, std::span<const LintFinding> findings,
+                                    const FileVerdict& verdict) const = 0;
+    // The run's end: the summary line (empty when there is none to show) in text, the whole
+    // log of the kept descriptions in SARIF.
+    virtual void append_end(std::string& out, std::span<const SarifFile> kept,
+                            std::string_view summary) const = 0;
+};
+
+// `rules` must outlive the renderer; only SARIF uses `tool` and `rules`.
+std::unique_ptr<Renderer> make_renderer(Format format, bool color, const ToolInfo& tool,
+                                        std::span<const RuleInfo> rules);
 
 }  // namespace pdrchk::lint

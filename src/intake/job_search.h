@@ -39,6 +39,7 @@ struct Job {
     std::size_t path_index = 0;  // which PATH it came from
     // The names in `folder`, sorted, when the walk listed it; else it is listed when checked.
     std::optional<std::vector<std::string>> folder_names = {};
+    bool last_try = false;  // a file found locked is tried once more, at the end of the scan
 };
 
 class JobSearch {

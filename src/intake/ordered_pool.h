@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -28,38 +30,85 @@ class OrderedPool {
         std::function<Result(Job&)> work;          // on the workers; must not throw
         std::function<bool(Result&)> receive;      // on the calling thread; false stops
         std::function<void()> idle;                // on the calling thread, between results
+        // On the calling thread, with the system's reason, when no thread could be started:
+        // the whole run then goes on there.
+        std::function<void(std::string_view)> alone;
     };
 
-    OrderedPool(unsigned workers, bool in_order, std::chrono::milliseconds tick)
+    // Starts a thread running `body`, or throws std::system_error as std::thread does when
+    // the system has no thread to give (EAGAIN under ulimit -u).
+    using ThreadStart = std::function<std::thread(std::function<void()>)>;
+
+    // At most this many jobs per worker are between being found and being received.
+    static constexpr unsigned kJobsPerWorker = 4;
+
+    OrderedPool(unsigned workers, bool in_order, std::chrono::milliseconds tick,
+                ThreadStart start_thread = start_std_thread)
         : workers_(workers == 0 ? 1 : workers),
           in_order_(in_order),
           tick_(tick),
-          window_(kJobsPerWorker * workers_) {}
+          window_(kJobsPerWorker * workers_),
+          start_thread_(std::move(start_thread)) {}
 
+    // Every thread started is joined before this returns, also when `receive` throws (the
+    // exception then goes on to the caller) or when a thread cannot be started (the run is
+    // then made on the calling thread alone, after `alone`).
     void run(const Steps& steps) {
         if (workers_ == 1) {
             run_here(steps);
             return;
         }
-        std::thread producer([&] {
-            steps.produce([&](Job job) { return push(std::move(job)); });
-            const std::lock_guard<std::mutex> lock(mutex_);
-            producing_ = false;
-            wake_all();
-        });
-        std::vector<std::thread> workers;
-        for (unsigned n = 0; n < workers_; ++n) {
-            workers.emplace_back([&] { work_on(steps.work); });
+        std::vector<std::thread> threads;
+        try {
+            // The workers first: until the producer runs they only wait, so a failure to start
+            // any thread leaves nothing found and nothing done.
+            for (unsigned n = 0; n < workers_; ++n) {
+                threads.push_back(start_thread_([&] { work_on(steps.work); }));
+            }
+            threads.push_back(start_thread_([&] { produce_all(steps); }));
+        } catch (const std::system_error& error) {
+            stop_and_join(threads);
+            if (steps.alone) {
+                steps.alone(error.code().message());
+            }
+            run_here(steps);
+            return;
         }
-        receive_all(steps);
-        for (std::thread& worker : workers) {
-            worker.join();
+        try {
+            receive_all(steps);
+        } catch (...) {
+            stop_and_join(threads);
+            throw;
         }
-        producer.join();
+        join(threads);
     }
 
   private:
-    static constexpr unsigned kJobsPerWorker = 4;
+    static std::thread start_std_thread(std::function<void()> body) {
+        return std::thread(std::move(body));
+    }
+
+    void produce_all(const Steps& steps) {
+        steps.produce([&](Job job) { return push(std::move(job)); });
+        const std::lock_guard<std::mutex> lock(mutex_);
+        producing_ = false;
+        wake_all();
+    }
+
+    void stop_and_join(std::vector<std::thread>& threads) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            wake_all();
+        }
+        join(threads);
+    }
+
+    static void join(std::vector<std::thread>& threads) {
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
 
     // One worker: each job is done and received on the calling thread as it is found, in
     // that order, with no thread to start and no hand-over between threads.
@@ -144,6 +193,7 @@ class OrderedPool {
     const bool in_order_;
     const std::chrono::milliseconds tick_;
     const std::size_t window_;
+    const ThreadStart start_thread_;
     std::mutex mutex_;
     std::condition_variable room_;
     std::condition_variable job_ready_;

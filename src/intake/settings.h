@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "format/output.h"
+
 namespace pdrchk::lint {
 
-enum class Format { text, json, sarif };
 enum class ReportFormat { csv, json };
 
 // --shard K/N, held from 0.

@@ -18,10 +18,9 @@
 namespace pdrchk::lint {
 namespace {
 
-// More than any description holds: the reading judges what lies past its bounds anyway.
-constexpr std::size_t kMaxStandardInputBytes = 1024 * 1024;
-// How long a file that another process has locked is waited for.
-constexpr std::chrono::milliseconds kBusyFileWait{10000};
+// How long a file that another process has locked is waited for, at each of its two tries: the
+// second comes at the end of the scan, so a lock held for a while costs no more than this.
+constexpr std::chrono::milliseconds kBusyFileWait{200};
 
 void complain(Checked& checked, const std::string& shown, std::string_view why) {
     checked.err += "pdrlint: " + printable_name(shown) + ": " + printable_name(why) + "\n";
@@ -47,8 +46,9 @@ Checked nothing_yet(const Job& job) {
 
 }  // namespace
 
-SubmissionCheck::SubmissionCheck(System& system, const Settings& settings)
-    : system_(system), settings_(settings) {}
+SubmissionCheck::SubmissionCheck(System& system, const Settings& settings, const Renderer& renderer,
+                                 const std::optional<std::string>& standard_input)
+    : system_(system), settings_(settings), renderer_(renderer), standard_input_(standard_input) {}
 
 Checked SubmissionCheck::check(const Job& job) const {
     Checked checked = nothing_yet(job);
@@ -198,12 +198,11 @@ std::vector<std::string> SubmissionCheck::neighbours(const Job& job) const {
 // A description piped in: no folder to compare its file list with, and nothing to fix.
 void SubmissionCheck::check_standard_input(Checked& checked) const {
     const std::string name(kStandardInputName);
-    const std::optional<std::string> bytes = system_.read_stdin(kMaxStandardInputBytes);
-    if (!bytes) {
+    if (!standard_input_) {
         unreadable_row(checked, name, "cannot be read");
         return;
     }
-    lint_text(read_description(*bytes), LintOptions{name}, checked);
+    lint_text(read_description(*standard_input_), LintOptions{name}, checked);
 }
 
 void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
@@ -215,6 +214,11 @@ void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
     request.own_name =
         std::string(path).substr(directory_of(path, system_.path_style().separators).size());
     FileOutcome outcome = lint_file(system_, request);
+    if (outcome.fate == FileFate::locked && !job.last_try) {
+        checked = nothing_yet(job);
+        checked.locked = job;
+        return;
+    }
     if (outcome.fate != FileFate::linted) {
         unreadable_row(checked, path, outcome.reason);
         return;
@@ -265,7 +269,7 @@ ReportRow SubmissionCheck::row_of(const LintResult& result) const {
 }
 
 void SubmissionCheck::note(Checked& checked, const std::string& text) const {
-    if (settings_.format == Format::text) {
+    if (renderer_.notes_with_findings()) {
         checked.out += printable_name(text) + "\n";
     } else {
         checked.err += "pdrlint: " + printable_name(text) + "\n";
@@ -274,22 +278,10 @@ void SubmissionCheck::note(Checked& checked, const std::string& text) const {
 
 void SubmissionCheck::report(const LintResult& result, const DescriptionText& text,
                              Checked& checked) const {
-    switch (settings_.format) {
-        case Format::text:
-            for (const LintFinding& finding : result.findings) {
-                append_text_finding(checked.out, finding, settings_.color);
-            }
-            append_text_closing(checked.out, result.verdict, settings_.color);
-            break;
-        case Format::json:
-            for (const LintFinding& finding : result.findings) {
-                append_json_finding(checked.out, finding);
-            }
-            append_json_summary(checked.out, result.verdict);
-            break;
-        case Format::sarif:
-            checked.sarif.push_back({result.findings, lines_of(text)});
-            break;
+    if (renderer_.keeps_to_the_end()) {
+        checked.sarif.push_back({result.findings, lines_of(text)});
+    } else {
+        renderer_.append_description(checked.out, result.findings, result.verdict);
     }
 }
 

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "format/output.h"
 #include "format/report.h"
 #include "intake/archive_scan.h"
 #include "intake/job_search.h"
@@ -39,12 +41,17 @@ struct Checked {
     bool no_archives = false;  // an archive, in a build that cannot read archives
     std::size_t path_index = 0;
     std::string current;  // what the progress line names
+    // The job again, when another process kept its file locked: tried once more at the end.
+    std::optional<Job> locked = {};
 };
 
 // Called on several workers at once: it holds nothing that changes.
 class SubmissionCheck {
   public:
-    SubmissionCheck(System& system, const Settings& settings);
+    // `standard_input` is what the program's thread read of it before the workers started
+    // (nothing when that failed); the findings are shown through `renderer`.
+    SubmissionCheck(System& system, const Settings& settings, const Renderer& renderer,
+                    const std::optional<std::string>& standard_input);
 
     Checked check(const Job& job) const;
 
@@ -63,6 +70,8 @@ class SubmissionCheck {
 
     System& system_;
     const Settings& settings_;
+    const Renderer& renderer_;
+    const std::optional<std::string>& standard_input_;
     const NameLocale names_;  // shared by every scan; made at the first archive opened
 };
 

@@ -117,11 +117,9 @@ CommandLine read_command_line(System& system) {
     try {
         app.parse(arguments);
     } catch (const CLI::CallForHelp&) {
-        system.write_stdout(app.help());
-        return {std::nullopt, kExitClean};
+        return {std::nullopt, written(system, system.write_stdout(app.help()))};
     } catch (const CLI::CallForVersion&) {
-        system.write_stdout(std::string(kVersion) + "\n");
-        return {std::nullopt, kExitClean};
+        return {std::nullopt, written(system, system.write_stdout(std::string(kVersion) + "\n"))};
     } catch (const CLI::ParseError& error) {
         return usage_error(system, error.what());
     }

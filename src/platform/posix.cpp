@@ -594,8 +594,12 @@ class PosixSystem final : public System {
         return std::chrono::steady_clock::now().time_since_epoch();
     }
 
-    void write_stdout(std::string_view bytes) override { write_to(STDOUT_FILENO, bytes); }
-    void write_stderr(std::string_view bytes) override { write_to(STDERR_FILENO, bytes); }
+    IoStatus write_stdout(std::string_view bytes) override {
+        return write_to(STDOUT_FILENO, bytes);
+    }
+    IoStatus write_stderr(std::string_view bytes) override {
+        return write_to(STDERR_FILENO, bytes);
+    }
 
     std::optional<std::string> read_stdin(std::size_t most) override {
         std::string bytes;
@@ -617,17 +621,24 @@ class PosixSystem final : public System {
         return bytes;
     }
 
-    static void write_to(int fd, std::string_view bytes) {
+    static IoStatus write_to(int fd, std::string_view bytes) {
         while (!bytes.empty()) {
             const ssize_t put = ::write(fd, bytes.data(), bytes.size());
             if (put < 0 && errno == EINTR) {
                 continue;
             }
-            if (put <= 0) {
-                return;  // the reader has gone; the run goes on regardless
+            if (put < 0 && errno == EPIPE) {
+                return IoStatus::success();  // the reader has gone; the run goes on regardless
+            }
+            if (put < 0) {
+                return errno_status(errno);
+            }
+            if (put == 0) {
+                return errno_status(ENOSPC);
             }
             bytes.remove_prefix(static_cast<std::size_t>(put));
         }
+        return IoStatus::success();
     }
 
     // Only a run in the terminal's foreground may write to it: a background one would be

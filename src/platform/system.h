@@ -146,10 +146,10 @@ struct EntryFacts {
 };
 
 // Calls that may be made from several threads at once, on different files and folders:
-// is_regular_file, path_kind, entry_facts, list_folder, visit_names, file_id, open_file and
-// the HeldFile each of them gives (one thread per HeldFile), start_replacement and
-// start_new_file (on different paths). Everything else, standard output and standard error
-// above all, belongs to the one thread that runs the program.
+// is_regular_file, path_kind, entry_facts, list_folder, file_id, open_file and the HeldFile
+// each of them gives (one thread per HeldFile), start_replacement and start_new_file (on
+// different paths). Everything else, standard input, standard output and standard error above
+// all, belongs to the one thread that runs the program.
 class System {
   public:
     System() = default;
@@ -201,11 +201,12 @@ class System {
     virtual unsigned processor_count() = 0;
     // A clock that only moves forward, for elapsed times and the pace of the progress line.
     virtual std::chrono::nanoseconds monotonic_time() = 0;
-    // Writes bytes to standard output unchanged; a failure is ignored, since a reader that
-    // went away must not stop the run.
-    virtual void write_stdout(std::string_view bytes) = 0;
-    // Writes bytes to standard error unchanged; a failure is ignored.
-    virtual void write_stderr(std::string_view bytes) = 0;
+    // Writes bytes to standard output unchanged; says why when they could not all be written
+    // (a full disk, an I/O error). A reader that went away (a broken pipe) is no failure: the
+    // run goes on quietly, and whoever stopped reading wanted no more.
+    virtual IoStatus write_stdout(std::string_view bytes) = 0;
+    // The same for standard error.
+    virtual IoStatus write_stderr(std::string_view bytes) = 0;
     // Reads standard input to its end, or to `most` bytes; nothing when the read failed.
     virtual std::optional<std::string> read_stdin(std::size_t most) = 0;
     // Sounds the console bell on the display itself, never through standard output; silent

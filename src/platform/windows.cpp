@@ -765,8 +765,12 @@ class WindowsSystem final : public System {
 
     // A console shows text, so it gets the UTF-16 of it; a file or a pipe gets the bytes
     // unchanged, so that every line ends in exactly CR LF and a path keeps its UTF-8.
-    void write_stdout(std::string_view bytes) override { write_to(STD_OUTPUT_HANDLE, bytes); }
-    void write_stderr(std::string_view bytes) override { write_to(STD_ERROR_HANDLE, bytes); }
+    IoStatus write_stdout(std::string_view bytes) override {
+        return write_to(STD_OUTPUT_HANDLE, bytes);
+    }
+    IoStatus write_stderr(std::string_view bytes) override {
+        return write_to(STD_ERROR_HANDLE, bytes);
+    }
 
     std::optional<std::string> read_stdin(std::size_t most) override {
         const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
@@ -793,24 +797,31 @@ class WindowsSystem final : public System {
         return bytes;
     }
 
-    static void write_to(DWORD which, std::string_view bytes) {
+    static IoStatus write_to(DWORD which, std::string_view bytes) {
         const HANDLE out = ::GetStdHandle(which);
         if (out == INVALID_HANDLE_VALUE || out == nullptr) {
-            return;
+            return IoStatus::success();  // a program started without it: nobody reads
         }
         DWORD mode = 0;
         if (::GetConsoleMode(out, &mode)) {
             write_console(out, bytes);
-            return;
+            return IoStatus::success();
         }
         while (!bytes.empty()) {
             DWORD put = 0;
-            if (!::WriteFile(out, bytes.data(), transfer_size(bytes.size()), &put, nullptr) ||
-                put == 0) {
-                return;  // the reader has gone; the run goes on regardless
+            if (!::WriteFile(out, bytes.data(), transfer_size(bytes.size()), &put, nullptr)) {
+                const DWORD error = ::GetLastError();
+                if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) {
+                    return IoStatus::success();  // the reader has gone; the run goes on
+                }
+                return windows_status(error);
+            }
+            if (put == 0) {
+                return windows_status(ERROR_DISK_FULL);
             }
             bytes.remove_prefix(put);
         }
+        return IoStatus::success();
     }
 
     // The console itself, never standard output, so redirected output holds no BEL.

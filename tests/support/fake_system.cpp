@@ -15,9 +15,14 @@ class FakeHeldFile final : public HeldFile {
           id_(system.identity(path_)),
           writable_(writable) {}
 
-    bool lock(LockKind kind, std::chrono::milliseconds /*wait*/) override {
+    bool lock(LockKind kind, std::chrono::milliseconds wait) override {
         const auto held = system_.guard();
         system_.locks_taken.push_back(kind);
+        system_.lock_waits.push_back(wait);
+        if (system_.locks_refused > 0) {
+            --system_.locks_refused;
+            return false;
+        }
         return !system_.lock_held_elsewhere;
     }
 

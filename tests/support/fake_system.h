@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system.h"
@@ -53,6 +54,7 @@ class FakeSystem final : public System {
     bool fail_sync = false;     // the next sync of a held file fails
     bool fail_read_at = false;  // every positioned read fails
     bool lock_held_elsewhere = false;
+    int locks_refused = 0;  // the next so many locks are refused, as while another holds them
     bool listing_runs_out_of_memory = false;
     std::optional<CopyStep> failing_step;
     std::size_t read_chunk = 4096;  // the most bytes one read gives
@@ -64,6 +66,9 @@ class FakeSystem final : public System {
     std::string err;  // everything written to standard error
     std::string in;   // standard input
     bool stdin_fails = false;
+    bool stdout_fails = false;  // every write to standard output fails, as on a full disk
+    bool stderr_fails = false;
+    std::optional<std::thread::id> stdin_reader;  // the thread that read standard input
     // Standard output with each bell where it rang, as "\a": the order of the two.
     std::string transcript;
     // What standard output held when the file was first written, or a copy begun.
@@ -71,6 +76,7 @@ class FakeSystem final : public System {
     bool fail_truncate = false;  // every truncation fails
     int bells = 0;
     std::vector<LockKind> locks_taken;
+    std::vector<std::chrono::milliseconds> lock_waits;  // how long each lock was to wait
     int names_visited = 0;
     int write_calls = 0;     // writes into held files
     int copies_started = 0;  // stamped copies begun
@@ -87,8 +93,15 @@ class FakeSystem final : public System {
     }
     bool stdout_is_terminal() override { return terminal; }
     bool stderr_is_terminal() override { return terminal; }
-    void write_stderr(std::string_view bytes) override { err += bytes; }
+    IoStatus write_stderr(std::string_view bytes) override {
+        if (stderr_fails) {
+            return IoStatus::failure("No space left on device");
+        }
+        err += bytes;
+        return IoStatus::success();
+    }
     std::optional<std::string> read_stdin(std::size_t most) override {
+        stdin_reader = std::this_thread::get_id();
         if (stdin_fails) {
             return std::nullopt;
         }
@@ -107,9 +120,13 @@ class FakeSystem final : public System {
     std::optional<FileId> file_id(const std::string& path) override;
     OpenedFile open_file(const std::string& path) override;
     OpenedReplacement start_replacement(const std::string& path, HeldFile& original) override;
-    void write_stdout(std::string_view bytes) override {
+    IoStatus write_stdout(std::string_view bytes) override {
+        if (stdout_fails) {
+            return IoStatus::failure("No space left on device");
+        }
         out += bytes;
         transcript += bytes;
+        return IoStatus::success();
     }
     void ring_bell() override {
         ++bells;

@@ -1,0 +1,307 @@
+#include "intake/intake_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "checks/message_table.h"
+#include "format/output.h"
+#include "format/report.h"
+#include "format/utf8.h"
+#include "intake/archive_scan.h"
+#include "intake/job_search.h"
+#include "intake/ordered_pool.h"
+#include "intake/progress_line.h"
+#include "intake/report_file.h"
+#include "intake/submission_check.h"
+#include "platform/system.h"
+
+namespace pdrchk::lint {
+namespace {
+
+constexpr std::string_view kInformationUri = "";
+constexpr double kNanosecondsPerSecond = 1e9;
+// More than any description holds: the reading judges what lies past its bounds anyway.
+constexpr std::size_t kMaxStandardInputBytes = 1024 * 1024;
+constexpr std::string_view kStandardInputArgument = "-";
+
+// Every rule's id, short description and help, for the SARIF log's tool driver.
+struct SarifRules {
+    std::vector<std::string> messages;
+    std::vector<std::string> helps;
+    std::vector<RuleInfo> rules;  // views of the two above
+};
+
+void fill_sarif_rules(SarifRules& all) {
+    for (auto code = static_cast<int>(FindingCode::line_too_long);
+         code <= static_cast<int>(kLastFindingCode); ++code) {
+        const auto finding_code = static_cast<FindingCode>(code);
+        const FindingHelp& help = help_of(finding_code);
+        all.messages.push_back(general_message(finding_code));
+        all.helps.push_back(std::string(help.explanation) + " Fix: " + std::string(help.fix));
+    }
+    for (std::size_t index = 0; index < all.messages.size(); ++index) {
+        all.rules.push_back(
+            {code_id(static_cast<FindingCode>(index)), all.messages[index], all.helps[index]});
+    }
+}
+
+std::string cannot_write_stdout(const IoStatus& status) {
+    return "pdrlint: cannot write to standard output: " + printable_name(status.reason()) + "\n";
+}
+
+// Standard output and standard error of the run: the first failure of each is kept, and
+// nothing more is written to a stream that failed.
+class Streams {
+  public:
+    explicit Streams(System& system) : system_(system) {}
+
+    void out(std::string_view bytes) { write(bytes, out_, &System::write_stdout); }
+    void err(std::string_view bytes) { write(bytes, err_, &System::write_stderr); }
+
+    // Says on standard error that standard output failed; true when either did.
+    bool failed() {
+        if (!out_.ok()) {
+            err(cannot_write_stdout(out_));
+        }
+        return !out_.ok() || !err_.ok();
+    }
+
+  private:
+    using Write = IoStatus (System::*)(std::string_view);
+
+    void write(std::string_view bytes, IoStatus& status, Write how) {
+        if (status.ok() && !bytes.empty()) {
+            status = (system_.*how)(bytes);
+        }
+    }
+
+    System& system_;
+    IoStatus out_ = IoStatus::success();
+    IoStatus err_ = IoStatus::success();
+};
+
+bool reads_standard_input(const Settings& settings) {
+    return std::find(settings.paths.begin(), settings.paths.end(), kStandardInputArgument) !=
+           settings.paths.end();
+}
+
+// Standard input belongs to the program's thread: it is read before any worker starts.
+std::optional<std::string> standard_input_of(System& system, const Settings& settings) {
+    if (!reads_standard_input(settings)) {
+        return std::nullopt;
+    }
+    return system.read_stdin(kMaxStandardInputBytes);
+}
+
+class IntakeRun {
+  public:
+    IntakeRun(System& system, const Settings& settings, std::string_view version)
+        : system_(system),
+          settings_(settings),
+          streams_(system),
+          rules_(sarif_rules()),
+          renderer_(make_renderer(settings.format, settings.color, {version, kInformationUri},
+                                  rules_.rules)),
+          standard_input_(standard_input_of(system, settings)),
+          search_(system, settings),
+          checker_(system, settings, *renderer_, standard_input_),
+          report_(system, settings.report, settings.report_format),
+          started_(system.monotonic_time()),
+          progress_(system, settings.progress, started_),
+          paths_read_(settings.paths.size(), 0) {}
+
+    int run() {
+        if (!settings_.report.empty() && !report_.start()) {
+            return kExitTrouble;
+        }
+        scan();
+        progress_.erase();
+        std::vector<SarifFile> kept;
+        for (const SarifEntry& entry : sarif_files_) {
+            const LineStore* lines = &entry.lines;
+            kept.push_back({entry.findings, [lines](int line) { return lines->line_at(line); }});
+        }
+        renderer_->append_end(
+            out_, kept,
+            settings_.batch() ? summary_line(tally_, seconds_since_start()) : std::string());
+        flush();
+        const bool report_written = report_.finish();
+        const int status = exit_status(report_written);
+        return streams_.failed() ? kExitTrouble : status;
+    }
+
+  private:
+    static SarifRules sarif_rules() {
+        SarifRules rules;
+        fill_sarif_rules(rules);
+        return rules;
+    }
+
+    using Pool = OrderedPool<Job, Checked>;
+
+    // The jobs as found, then once more those whose file another process kept locked.
+    void scan() {
+        const bool going = run_pool([this](const Pool::Push& push) {
+            search_.search([&](Job job) {
+                ++found_;
+                return push(std::move(job));
+            });
+        });
+        std::vector<Job> again = std::move(locked_);
+        locked_.clear();
+        if (!going || again.empty()) {
+            return;
+        }
+        run_pool([&again](const Pool::Push& push) {
+            for (Job& job : again) {
+                job.last_try = true;
+                if (!push(std::move(job))) {
+                    return;
+                }
+            }
+        });
+    }
+
+    // False when the run was stopped (--fail-fast).
+    bool run_pool(std::function<void(const Pool::Push&)> produce) {
+        Pool pool(worker_count(), settings_.sorted, kProgressTick);
+        stopped_ = false;
+        pool.run(Pool::Steps{
+            std::move(produce),
+            [this](Job& job) { return checker_.check(job); },
+            [this](Checked& checked) { return receive(checked); },
+            [this] { progress_.draw(done_, found_, current_); },
+            [this](std::string_view why) { say_alone(why); },
+        });
+        return !stopped_;
+    }
+
+    void say_alone(std::string_view why) {
+        if (!said_alone_) {
+            said_alone_ = true;
+            progress_.erase();
+            streams_.err("pdrlint: no thread can be started (" + printable_name(why) +
+                         "); checking on this one alone\n");
+        }
+    }
+
+    unsigned worker_count() const {
+        const unsigned workers = settings_.jobs != 0 ? settings_.jobs : system_.processor_count();
+        if (settings_.recursive) {
+            return workers;
+        }
+        // Without -r there is one job per PATH: more threads would only cost their start.
+        const auto paths = static_cast<unsigned>(std::max<std::size_t>(1, settings_.paths.size()));
+        return std::min(workers, paths);
+    }
+
+    bool receive(Checked& checked) {
+        if (checked.locked) {
+            locked_.push_back(std::move(*checked.locked));
+            return true;
+        }
+        ++done_;
+        current_ = std::move(checked.current);
+        if (checked.no_archives) {
+            no_archives_ = true;
+            stopped_ = true;
+            return false;
+        }
+        if (checked.read) {
+            paths_read_[checked.path_index] = 1;
+        }
+        tally_.folders += static_cast<std::uint64_t>(checked.folders);
+        tally_.archives += static_cast<std::uint64_t>(checked.archives);
+        bool failing = false;
+        for (const ReportRow& row : checked.rows) {
+            tally_.count(row.verdict);
+            if (row.verdict != RowVerdict::no_description) {
+                ++tally_.descriptions;
+            }
+            failing = failing || is_failing(row.verdict);
+            report_.add(row);
+        }
+        any_failing_ = any_failing_ || failing;
+        if (!settings_.summary_only) {
+            progress_.erase();
+            out_ += checked.out;
+            flush();
+            streams_.err(checked.err);
+        }
+        for (SarifEntry& entry : checked.sarif) {
+            sarif_files_.push_back(std::move(entry));
+        }
+        progress_.draw(done_, found_, current_);
+        stopped_ = failing && settings_.fail_fast;
+        return !stopped_;
+    }
+
+    int exit_status(bool report_written) {
+        if (no_archives_) {
+            streams_.err("pdrlint.exe: " + std::string(kNoArchivesReason) + "\n");
+            return kExitTrouble;
+        }
+        bool any_read = false;
+        for (std::size_t index = 0; index < paths_read_.size(); ++index) {
+            any_read = any_read || paths_read_[index] != 0 || search_.walked(index);
+        }
+        if (!any_read || !report_written) {
+            return kExitTrouble;
+        }
+        return any_failing_ ? kExitErrors : kExitClean;
+    }
+
+    double seconds_since_start() const {
+        return static_cast<double>((system_.monotonic_time() - started_).count()) /
+               kNanosecondsPerSecond;
+    }
+
+    void flush() {
+        streams_.out(out_);
+        out_.clear();
+    }
+
+    System& system_;
+    const Settings& settings_;
+    Streams streams_;
+    SarifRules rules_;
+    std::unique_ptr<Renderer> renderer_;
+    std::optional<std::string> standard_input_;
+    JobSearch search_;
+    SubmissionCheck checker_;
+    ReportFile report_;
+    std::chrono::nanoseconds started_;
+    ProgressLine progress_;
+    std::string out_;
+    std::vector<SarifEntry> sarif_files_;
+    std::vector<Job> locked_;
+    Tally tally_;
+    std::vector<char> paths_read_;
+    bool any_failing_ = false;
+    bool no_archives_ = false;
+    bool stopped_ = false;
+    bool said_alone_ = false;
+    std::atomic<std::uint64_t> found_{0};
+    std::uint64_t done_ = 0;
+    std::string current_;
+};
+
+}  // namespace
+
+int written(System& system, const IoStatus& status) {
+    if (status.ok()) {
+        return kExitClean;
+    }
+    system.write_stderr(cannot_write_stdout(status));
+    return kExitTrouble;
+}
+
+int run_intake(System& system, const Settings& settings, std::string_view version) {
+    return IntakeRun(system, settings, version).run();
+}
+
+}  // namespace pdrchk::lint

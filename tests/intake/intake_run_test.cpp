@@ -1,0 +1,114 @@
+// Runs over an intake that the system makes hard: files another process keeps locked,
+// standard output or standard error that cannot be written, standard input among the PATHs.
+#include "intake/intake_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "pdrlint/program.h"
+#include "support/description.h"
+#include "support/fake_system.h"
+
+namespace pdrchk::testing {
+namespace {
+
+constexpr std::chrono::milliseconds kMostLockWait{200};
+
+int run(FakeSystem& system, std::vector<std::string> args) {
+    system.out.clear();
+    system.err.clear();
+    system.args = std::move(args);
+    return lint::run_pdrlint(system);
+}
+
+void passing_folder(FakeSystem& system, const std::string& folder) {
+    system.directories.insert(folder);
+    system.files[folder + "\\README.PDR"] = Description().bytes();
+    system.files[folder + "\\TESTPROG.EXE"] = "";
+}
+
+void three_submissions(FakeSystem& system) {
+    system.directories.insert("IN");
+    for (const char* folder : {"IN\\A", "IN\\B", "IN\\C"}) {
+        passing_folder(system, folder);
+    }
+}
+
+TEST(IntakeLocks, ALockHeldThroughoutCostsTwoShortWaitsAndARowThatSaysSo) {
+    FakeSystem system;
+    three_submissions(system);
+    system.lock_held_elsewhere = true;
+    EXPECT_EQ(run(system, {"-r", "IN", "--report=R.CSV", "--sort"}), 1);
+    ASSERT_EQ(system.lock_waits.size(), 6U);  // each file once, then once more at the end
+    for (const std::chrono::milliseconds wait : system.lock_waits) {
+        EXPECT_LE(wait, kMostLockWait);
+    }
+    EXPECT_EQ(system.err,
+              "pdrlint: IN\\A\\README.PDR: locked by another process\n"
+              "pdrlint: IN\\B\\README.PDR: locked by another process\n"
+              "pdrlint: IN\\C\\README.PDR: locked by another process\n");
+    EXPECT_NE(system.files["R.CSV"].find(
+                  "IN\\B\\README.PDR,unreadable,,0,0,,,locked by another process\r\n"),
+              std::string::npos)
+        << system.files["R.CSV"];
+    EXPECT_NE(system.out.find("3 descriptions in 3 folders: 0 pass, 0 stamped, 0 fail, 3 "
+                              "unreadable"),
+              std::string::npos)
+        << system.out;
+}
+
+TEST(IntakeLocks, AFileLockedAtFirstIsCheckedAtTheEnd) {
+    for (const char* jobs : {"1", "4"}) {
+        FakeSystem system;
+    three_submissions(system);
+        system.locks_refused = 1;  // the first file's first try
+        EXPECT_EQ(run(system, {"-r", "IN", "--sort", "-j", jobs}), 0) << system.err;
+        EXPECT_EQ(system.lock_waits.size(), 4U);
+        EXPECT_EQ(system.err, "");
+        EXPECT_NE(system.out.find("3 descriptions in 3 folders: 3 pass"), std::string::npos)
+            << system.out;
+    }
+}
+
+TEST(IntakeStandardInput, IsReadOnTheProgramsThreadBeforeTheWorkers) {
+    FakeSystem system;
+    passing_folder(system, "A");
+    system.in = Description().bytes();
+    system.processors = 4;
+    EXPECT_EQ(run(system, {"A", "-", "A"}), 0) << system.err;
+    ASSERT_TRUE(system.stdin_reader.has_value());
+    EXPECT_EQ(*system.stdin_reader, std::this_thread::get_id());
+}
+
+TEST(IntakeStreams, AFailedStandardOutputIsSaidAndExitsTwo) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"A"},
+        {"A", "--format=json"},
+        {"A", "--format=sarif"},
+        {"-r", "A", "A"},
+        {"--explain", "PDR101"},
+        {"--version"},
+        {"--help"},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        FakeSystem system;
+        passing_folder(system, "A");
+        system.stdout_fails = true;
+        EXPECT_EQ(run(system, args), 2) << args.front();
+        EXPECT_EQ(system.err, "pdrlint: cannot write to standard output: No space left on device\n")
+            << args.front();
+    }
+}
+
+TEST(IntakeStreams, AFailedStandardErrorExitsTwo) {
+    FakeSystem system;
+    passing_folder(system, "A");
+    system.stderr_fails = true;
+    EXPECT_EQ(run(system, {"A", "MISSING"}), 2);
+    EXPECT_NE(system.out.find("A\\README.PDR: passes"), std::string::npos) << system.out;
+}
+
+}  // namespace
+}  // namespace pdrchk::testing
