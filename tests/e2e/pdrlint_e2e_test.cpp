@@ -70,5 +70,27 @@ TEST_F(Pdrlint, NothingIsWrittenWithoutFix) {
     EXPECT_EQ(fs::last_write_time(description()), modified);
 }
 
+// A full disk under standard output is said on standard error and gives 2; a reader that went
+// away ends nothing and is not said.
+TEST_F(Pdrlint, FailedStandardOutputIsSaidButABrokenPipeIsNot) {
+    write_file(description(), Description().bytes());
+    write_file(work_ / "TESTPROG.EXE", "");
+    const fs::path err_file = root_ / "stderr";
+    for (const char* format : {"--format=json", "--format=text", "--format=sarif"}) {
+        Launch full{
+            "/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", linter_.string(), format}, work_};
+        full.error_file = err_file;
+        EXPECT_EQ(launch(full).exit_status, 2) << format;
+        EXPECT_EQ(read_file(err_file),
+                  "pdrlint: cannot write to standard output: No space left on device\n")
+            << format;
+    }
+    Launch gone{linter_, {"-r", "."}, work_};
+    gone.reader_goes_away = true;
+    gone.error_file = err_file;
+    EXPECT_EQ(launch(gone).exit_status, 0);
+    EXPECT_EQ(read_file(err_file), "");
+}
+
 }  // namespace
 }  // namespace pdrchk::testing

@@ -2,6 +2,8 @@
 // devices, links in a circle, folders nobody may list, names of any bytes, and archives that
 // are cut short, encrypted, huge inside or full of entries with hostile names. Each gives its
 // row and its reason, and the run always ends with its summary and its report.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -331,6 +333,67 @@ TEST_F(PdrlintTree, FolderOfManyFilesIsWalkedThrough) {
     EXPECT_EQ(timeless(ran.out), "IN/Z/README.PDR" + std::string(kPasses) +
                                      "1 description in 1 folder: 1 pass, 0 stamped, 0 fail\n");
     EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/Z/README.PDR,pass,,0,0,,,\r\n");
+}
+
+// Another process's lock costs a short wait and one more try at the end, not ten seconds a
+// file: at ten seconds each, the run's time limit would end it first.
+TEST_F(PdrlintTree, LockedDescriptionsCostAShortWaitAndSaySo) {
+    passing_folder("A");
+    std::vector<int> held;
+    for (const char* name : {"L1", "L2", "L3"}) {
+        passing_folder(name);
+        const int fd = ::open((work_ / "IN" / name / "README.PDR").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        held.push_back(fd);
+    }
+    const Ran ran = lint({"-r", "-j", "1", "IN", "--report=R.CSV"});
+    for (const int fd : held) {
+        ::close(fd);
+    }
+    EXPECT_EQ(ran.signal, 0);
+    EXPECT_EQ(ran.exit_status, 1);
+    const std::string locked = "locked by another process";
+    EXPECT_EQ(err_, "pdrlint: IN/L1/README.PDR: " + locked + "\npdrlint: IN/L2/README.PDR: " +
+                        locked + "\npdrlint: IN/L3/README.PDR: " + locked + "\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,\r\n" +
+                            "IN/L1/README.PDR,unreadable,,0,0,,," + locked + "\r\n" +
+                            "IN/L2/README.PDR,unreadable,,0,0,,," + locked + "\r\n" +
+                            "IN/L3/README.PDR,unreadable,,0,0,,," + locked + "\r\n");
+}
+
+// Under a limit of processes that leaves no thread to start, the scan runs on the program's own
+// thread, says so once, and still renames its report into place.
+TEST_F(PdrlintTree, NoThreadToStartLeavesTheScanToTheMainThread) {
+    const std::optional<uid_t> user = unprivileged_user();
+    if (!user) {
+        GTEST_SKIP() << "no unprivileged user to run as";
+    }
+    passing_folder("A");
+    passing_folder("B");
+    const fs::path err_file = root_ / "stderr";
+    Launch how{"/bin/bash",
+               {"-c", "ulimit -u 1 && exec \"$0\" -r -j 4 IN --report=R.CSV", linter_.string()},
+               work_,
+               user};
+    how.error_file = err_file;
+    const Ran ran = launch(how);
+    EXPECT_EQ(ran.signal, 0);
+    EXPECT_EQ(ran.exit_status, 0) << read_file(err_file);
+    EXPECT_EQ(read_file(err_file),
+              "pdrlint: no thread can be started (Resource temporarily unavailable); checking on "
+              "this one alone\n");
+    EXPECT_EQ(timeless(ran.out), "IN/A/README.PDR" + std::string(kPasses) + "IN/B/README.PDR" +
+                                     std::string(kPasses) +
+                                     "2 descriptions in 2 folders: 2 pass, 0 stamped, 0 fail\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,\r\n" +
+                            "IN/B/README.PDR,pass,,0,0,,,\r\n");
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"IN", "R.CSV"})) << "a hidden copy was left";
 }
 
 }  // namespace
