@@ -28,6 +28,9 @@ void ProgressLine::draw(std::uint64_t done, std::uint64_t found, const std::stri
         return;
     }
     last_drawn_ = now;
+    if (!system_.stderr_in_foreground()) {
+        return;  // in the background, until the shell brings the run back
+    }
     drawn_ = true;
     const double elapsed = static_cast<double>((now - started_).count()) / kNanosecondsPerSecond;
     const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
@@ -44,10 +47,10 @@ void ProgressLine::draw(std::uint64_t done, std::uint64_t found, const std::stri
 }
 
 void ProgressLine::erase() {
-    if (drawn_) {
+    if (drawn_ && system_.stderr_in_foreground()) {
         system_.write_stderr(std::string("\r") + kEraseToEnd);
-        drawn_ = false;
     }
+    drawn_ = false;
 }
 
 }  // namespace pdrchk::lint

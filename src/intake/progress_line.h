@@ -19,7 +19,8 @@ class ProgressLine {
   public:
     ProgressLine(System& system, bool enabled, std::chrono::nanoseconds started);
 
-    // Drawn once more than one description is found, and not sooner than a tick after the last.
+    // Drawn once more than one description is found, and not sooner than a tick after the last;
+    // only while the run is in the terminal's foreground.
     void draw(std::uint64_t done, std::uint64_t found, const std::string& current);
     // Removes the line, before other output and at the end.
     void erase();

@@ -466,6 +466,7 @@ class PosixSystem final : public System {
 
     bool stdout_is_terminal() override { return ::isatty(STDOUT_FILENO) == 1; }
     bool stderr_is_terminal() override { return ::isatty(STDERR_FILENO) == 1; }
+    bool stderr_in_foreground() override { return ::tcgetpgrp(STDERR_FILENO) == ::getpgrp(); }
 
     bool is_regular_file(const std::string& path) override {
         struct stat info {};

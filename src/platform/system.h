@@ -173,6 +173,10 @@ class System {
     // True when standard output (or standard error) is a terminal.
     virtual bool stdout_is_terminal() = 0;
     virtual bool stderr_is_terminal() = 0;
+    // True when standard error is a terminal and this process is in its foreground: only then
+    // may a line be drawn there, since a run in the background would be stopped by SIGTTOU
+    // (with stty tostop) and never end.
+    virtual bool stderr_in_foreground() = 0;
     // True when `path` names a regular file (links followed); hidden, system and read-only
     // files count, directories, pipes and devices do not.
     virtual bool is_regular_file(const std::string& path) = 0;

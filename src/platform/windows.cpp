@@ -623,6 +623,8 @@ class WindowsSystem final : public System {
 
     bool stdout_is_terminal() override { return is_console(STD_OUTPUT_HANDLE); }
     bool stderr_is_terminal() override { return is_console(STD_ERROR_HANDLE); }
+    // A console has no background: whoever holds it may write to it.
+    bool stderr_in_foreground() override { return is_console(STD_ERROR_HANDLE); }
 
     static bool is_console(DWORD which) {
         DWORD mode = 0;

@@ -62,7 +62,7 @@ TEST(IntakeLocks, ALockHeldThroughoutCostsTwoShortWaitsAndARowThatSaysSo) {
 TEST(IntakeLocks, AFileLockedAtFirstIsCheckedAtTheEnd) {
     for (const char* jobs : {"1", "4"}) {
         FakeSystem system;
-    three_submissions(system);
+        three_submissions(system);
         system.locks_refused = 1;  // the first file's first try
         EXPECT_EQ(run(system, {"-r", "IN", "--sort", "-j", jobs}), 0) << system.err;
         EXPECT_EQ(system.lock_waits.size(), 4U);
@@ -108,6 +108,21 @@ TEST(IntakeStreams, AFailedStandardErrorExitsTwo) {
     system.stderr_fails = true;
     EXPECT_EQ(run(system, {"A", "MISSING"}), 2);
     EXPECT_NE(system.out.find("A\\README.PDR: passes"), std::string::npos) << system.out;
+}
+
+// A run put in the background of its terminal draws nothing there: with stty tostop, a write
+// would stop it.
+TEST(IntakeProgress, IsDrawnOnlyInTheTerminalsForeground) {
+    FakeSystem system;
+    three_submissions(system);
+    system.terminal = true;
+    system.clock_step = std::chrono::milliseconds(150);
+    system.foreground = false;
+    EXPECT_EQ(run(system, {"-r", "IN"}), 0);
+    EXPECT_EQ(system.err, "");
+    system.foreground = true;
+    EXPECT_EQ(run(system, {"-r", "IN"}), 0);
+    EXPECT_NE(system.err.find(" done, "), std::string::npos) << system.err;
 }
 
 }  // namespace

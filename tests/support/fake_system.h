@@ -31,6 +31,7 @@ class FakeSystem final : public System {
     std::vector<std::string> args;  // the same, as separate arguments
     std::map<std::string, std::string> environment;
     bool terminal = false;
+    bool foreground = true;  // in the terminal's foreground process group
 
     std::map<std::string, std::string> files;
     std::set<std::string> directories;     // paths that exist but are not regular files
@@ -93,6 +94,7 @@ class FakeSystem final : public System {
     }
     bool stdout_is_terminal() override { return terminal; }
     bool stderr_is_terminal() override { return terminal; }
+    bool stderr_in_foreground() override { return terminal && foreground; }
     IoStatus write_stderr(std::string_view bytes) override {
         if (stderr_fails) {
             return IoStatus::failure("No space left on device");
