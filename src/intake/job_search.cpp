@@ -22,6 +22,7 @@ Job::Kind job_kind_of(WalkFound::Kind kind) {
         case WalkFound::Kind::unlistable:
             return Job::Kind::unlistable;
         case WalkFound::Kind::loop:
+        case WalkFound::Kind::link_out:
             return Job::Kind::loop;
         case WalkFound::Kind::description:
             break;
@@ -65,6 +66,16 @@ bool JobSearch::in_shard(const std::string& path, std::string_view root,
     return lint::in_shard(relative, *settings_.shard, separators);
 }
 
+// Why a PATH leads nowhere: most often it is not there, but it may be too long for the system
+// or lie in a folder that may not be entered.
+std::string JobSearch::why_missing(const std::string& name) const {
+    const EntryFacts facts = system_.entry_facts(name);
+    if (facts.name_too_long) {
+        return "file name too long";
+    }
+    return facts.trouble.empty() ? "no such file or folder" : facts.trouble;
+}
+
 bool JobSearch::search_path(std::size_t index, const Push& push) {
     const std::string& name = settings_.paths[index];
     if (name == kStandardInputPath) {
@@ -76,13 +87,14 @@ bool JobSearch::search_path(std::size_t index, const Push& push) {
         return !in_shard(name, name, index) ||
                push({Job::Kind::named_file, name, directory_of(name, paths.separators), {}, index});
     }
-    if (kind == PathKind::missing || kind == PathKind::other) {
+    if (kind == PathKind::missing) {
+        return push({Job::Kind::trouble, name, {}, why_missing(name), index});
+    }
+    if (kind == PathKind::other) {
         return push({Job::Kind::trouble,
                      name,
                      {},
-                     kind == PathKind::missing
-                         ? "no such file or folder"
-                         : "not a regular file (a pipe or a device is never read)",
+                     "not a regular file (a pipe or a device is never read)",
                      index});
     }
     std::string folder = name;

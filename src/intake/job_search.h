@@ -27,7 +27,7 @@ struct Job {
         named_file,      // a regular file the command line names: a description or an archive
         candidate,       // a regular file found by the walk: checked when it is an archive
         unlistable,      // a folder that cannot be listed
-        loop,            // a link back into the walk
+        loop,            // a link back into the walk, or out of its tree
         trouble,         // a PATH that names nothing to read
         no_description,  // a folder PATH without a README.PDR
         standard_input,  // "-": one description read from standard input
@@ -55,6 +55,7 @@ class JobSearch {
 
   private:
     bool search_path(std::size_t index, const Push& push);
+    std::string why_missing(const std::string& name) const;
     bool walk_path(std::size_t index, const std::string& folder, const Push& push);
     bool in_shard(const std::string& path, std::string_view root, std::size_t path_index) const;
 

@@ -9,14 +9,18 @@
 namespace pdrchk::lint {
 namespace {
 
+constexpr std::string_view kLinkOutReason = "a symbolic link out of the tree; not followed";
+
 class TreeWalk {
   public:
-    TreeWalk(System& system, const WalkOptions& options,
+    TreeWalk(System& system, const std::string& root, const WalkOptions& options,
              const std::function<bool(WalkFound)>& found)
         : system_(system),
           options_(options),
           found_(found),
-          separator_(system.path_style().separators.front()) {}
+          separators_(system.path_style().separators),
+          separator_(separators_.front()),
+          real_root_(system.real_path(root)) {}
 
     bool walk(const std::string& dir, const EntryFacts& facts) {
         std::vector<std::string> names;
@@ -30,6 +34,10 @@ class TreeWalk {
         std::sort(names.begin(), names.end());
         if (const std::string description = description_among(system_, dir, names);
             !description.empty()) {
+            if (links_out(description, system_.entry_facts(description))) {
+                return found_(
+                    {WalkFound::Kind::link_out, description, dir, std::string(kLinkOutReason)});
+            }
             // The folder's names go with it, so that it need not be listed again.
             return found_({WalkFound::Kind::description, description, dir, {}, std::move(names)});
         }
@@ -45,8 +53,14 @@ class TreeWalk {
             std::string path = dir + name;
             name = {};  // what is walked below no longer needs the names above
             const EntryFacts facts = system_.entry_facts(path);
+            if (!facts.trouble.empty()) {
+                // Listed but not entered (no search permission): nothing in it can be reached.
+                return found_({WalkFound::Kind::unlistable, shown_folder(dir), dir, facts.trouble});
+            }
             if (facts.kind == PathKind::regular_file && options_.want_candidates) {
-                if (!found_({WalkFound::Kind::candidate, path, dir, {}})) {
+                const bool out = links_out(path, facts);
+                if (!found_({out ? WalkFound::Kind::link_out : WalkFound::Kind::candidate, path,
+                             dir, out ? std::string(kLinkOutReason) : std::string()})) {
                     return false;
                 }
             } else if (facts.kind == PathKind::folder &&
@@ -71,6 +85,21 @@ class TreeWalk {
         return true;
     }
 
+    // A link whose target lies outside the tree walked: a vendor's link to a file that only
+    // the one who runs the intake may read must not have its facts reported.
+    bool links_out(const std::string& path, const EntryFacts& facts) const {
+        if (!facts.is_link) {
+            return false;
+        }
+        const std::string target = system_.real_path(path);
+        if (real_root_.empty() || target.size() <= real_root_.size() ||
+            !target.starts_with(real_root_)) {
+            return true;
+        }
+        return separators_.find(real_root_.back()) == std::string_view::npos &&
+               separators_.find(target[real_root_.size()]) == std::string_view::npos;
+    }
+
     std::string shown_folder(const std::string& dir) const {
         return dir.empty() ? std::string(".") : dir;
     }
@@ -78,7 +107,9 @@ class TreeWalk {
     System& system_;
     const WalkOptions& options_;
     const std::function<bool(WalkFound)>& found_;
+    std::string_view separators_;
     char separator_;
+    std::string real_root_;
     std::vector<FileId> ancestors_;
 };
 
@@ -107,7 +138,7 @@ std::string description_among(System& system, const std::string& dir,
 
 bool walk_tree(System& system, const std::string& root, const WalkOptions& options,
                const std::function<bool(WalkFound)>& found) {
-    return TreeWalk(system, options, found)
+    return TreeWalk(system, root, options, found)
         .walk(root, system.entry_facts(root.empty() ? "." : root));
 }
 

@@ -18,6 +18,7 @@ struct WalkFound {
         unlistable,   // the folder `path` cannot be listed; `reason` says why
         loop,         // the link `path` leads back to a folder the walk is inside, or round
                       // in a circle of links
+        link_out,     // the link `path` leads out of the tree walked; not followed
     };
     Kind kind = Kind::description;
     std::string path;
@@ -37,9 +38,11 @@ std::string description_among(System& system, const std::string& dir,
                               const std::vector<std::string>& names);
 
 // Walks the folder `root` (ending in a separator, or empty for the current folder) in path
-// order: each folder's names sorted bytewise, one folder at a time, so memory grows with the
-// largest folder and the depth, never with the number of submissions. Calls `found` for each
-// find until it returns false; false when it was stopped so.
+// order. A folder whose names can be listed but not reached is found `unlistable`, with the
+// system's reason; a README.PDR or a file that is a link out of the tree is found `link_out`,
+// and never opened. Each folder's names are sorted bytewise, one folder at a time, so memory grows
+// with the largest folder and the depth, never with the number of submissions. Calls `found` for
+// each find until it returns false; false when it was stopped so.
 bool walk_tree(System& system, const std::string& root, const WalkOptions& options,
                const std::function<bool(WalkFound)>& found);
 

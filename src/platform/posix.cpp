@@ -95,6 +95,15 @@ bool refuses_writing_only(int error_number) {
            error_number == ETXTBSY;
 }
 
+// Why lstat could not tell what a name is, unless the name is simply not there.
+void note_trouble(EntryFacts& facts, int error_number) {
+    if (error_number == ENOENT || error_number == ENOTDIR) {
+        return;
+    }
+    facts.name_too_long = error_number == ENAMETOOLONG;
+    facts.trouble = errno_status(error_number).reason();
+}
+
 FileId id_of(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
@@ -487,6 +496,7 @@ class PosixSystem final : public System {
         EntryFacts facts;
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0) {
+            note_trouble(facts, errno);
             return facts;
         }
         facts.is_link = S_ISLNK(info.st_mode);
@@ -524,6 +534,16 @@ class PosixSystem final : public System {
         }
         ::closedir(stream);
         return status;
+    }
+
+    std::string real_path(const std::string& path) override {
+        char* resolved = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
+        if (resolved == nullptr) {
+            return {};
+        }
+        std::string real(resolved);
+        std::free(resolved);
+        return real;
     }
 
     std::optional<FileId> file_id(const std::string& path) override {

@@ -143,6 +143,10 @@ struct EntryFacts {
     bool is_link = false;
     bool link_circles = false;  // `missing` because its links lead round in a circle
     FileId id;
+    // `missing` because the system could not tell: its reason ("Permission denied" in a folder
+    // that may be listed but not entered); empty for a name that is not there.
+    std::string trouble = {};
+    bool name_too_long = false;  // `missing` because the path is longer than the system takes
 };
 
 // Calls that may be made from several threads at once, on different files and folders:
@@ -189,6 +193,9 @@ class System {
     // false; says why when the folder cannot be listed (the system's reason).
     virtual IoStatus list_folder(const std::string& dir,
                                  const std::function<bool(std::string_view)>& visit) = 0;
+    // The absolute path that `path` leads to now, every link, "." and ".." resolved; empty
+    // when it leads nowhere.
+    virtual std::string real_path(const std::string& path) = 0;
     // The identity of the regular file that `path` leads to now (links followed), or nothing.
     virtual std::optional<FileId> file_id(const std::string& path) = 0;
     // Opens an existing regular file in binary mode, for reading and writing where the file

@@ -693,6 +693,16 @@ class WindowsSystem final : public System {
         return error == ERROR_NO_MORE_FILES ? IoStatus::success() : windows_status(error);
     }
 
+    std::string real_path(const std::string& path) override {
+        const ScopedHandle handle(
+            ::CreateFileW(to_wide(path.empty() ? "." : path).c_str(), FILE_READ_ATTRIBUTES,
+                          kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!handle.valid()) {
+            return {};
+        }
+        return from_wide(final_path(handle.get()));
+    }
+
     std::optional<FileId> file_id(const std::string& path) override {
         DWORD error = 0;
         const ScopedHandle handle = open_disk_file(path, FILE_READ_ATTRIBUTES, error);

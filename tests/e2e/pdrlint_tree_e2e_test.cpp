@@ -396,5 +396,58 @@ TEST_F(PdrlintTree, NoThreadToStartLeavesTheScanToTheMainThread) {
     EXPECT_EQ(left, (std::vector<std::string>{"IN", "R.CSV"})) << "a hidden copy was left";
 }
 
+// A folder that can be listed but not entered (0444), and one that can be entered but not
+// listed (0111), each get a row with the system's reason.
+TEST_F(PdrlintTree, FoldersThatCannotBeEnteredOrListedAreRows) {
+    const std::optional<uid_t> user = unprivileged_user();
+    if (!user) {
+        GTEST_SKIP() << "no unprivileged user to run as";
+    }
+    passing_folder("A");
+    passing_folder("RO/INNER");
+    passing_folder("XO/INNER");
+    fs::permissions(work_ / "IN/RO",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(work_ / "IN/XO",
+                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"}, user);
+    EXPECT_EQ(ran.exit_status, 1);
+    EXPECT_EQ(timeless(ran.out),
+              "IN/A/README.PDR" + std::string(kPasses) +
+                  "3 descriptions in 1 folder: 1 pass, 0 stamped, 0 fail, 2 unreadable\n");
+    EXPECT_EQ(err_,
+              "pdrlint: IN/RO/: Permission denied\n"
+              "pdrlint: IN/XO/: Permission denied\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) +
+                            "IN/A/README.PDR,pass,,0,0,,,\r\n"
+                            "IN/RO/,unreadable,,0,0,,,Permission denied\r\n"
+                            "IN/XO/,unreadable,,0,0,,,Permission denied\r\n");
+}
+
+// A vendor's README.PDR that links to a file outside the intake is not read: as root, the run
+// would otherwise report facts of a file that the vendor may not read (its line lengths).
+TEST_F(PdrlintTree, DescriptionLinkedOutOfTheTreeIsNotRead) {
+    write_file(root_ / "SECRET", std::string(100, 'x') + "\r\n");
+    fs::permissions(root_ / "SECRET", fs::perms::owner_read);
+    fs::create_directories(work_ / "IN/A");
+    fs::create_symlink(root_ / "SECRET", work_ / "IN/A/README.PDR");
+    passing_folder("B");
+    fs::create_symlink("../B/README.PDR", work_ / "IN/A2");  // within the tree: a candidate
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    EXPECT_EQ(ran.exit_status, 1);
+    const std::string out = "a symbolic link out of the tree; not followed";
+    EXPECT_EQ(err_, "pdrlint: IN/A/README.PDR: " + out + "\n");
+    EXPECT_EQ(ran.out.find("PDR101"), std::string::npos) << ran.out;
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,unreadable,,0,0,,," + out +
+                            "\r\nIN/B/README.PDR,pass,,0,0,,,\r\n");
+}
+
+TEST_F(PdrlintTree, AnOverlongNameIsSaidToBeSo) {
+    const std::string name(5000, 'n');
+    const Ran ran = lint({name});
+    EXPECT_EQ(ran.exit_status, 2);
+    EXPECT_EQ(err_, "pdrlint: " + name + ": file name too long\n");
+}
+
 }  // namespace
 }  // namespace pdrchk::testing

@@ -125,5 +125,41 @@ TEST(IntakeProgress, IsDrawnOnlyInTheTerminalsForeground) {
     EXPECT_NE(system.err.find(" done, "), std::string::npos) << system.err;
 }
 
+// A folder whose names can be listed but not reached (mode 0444) is a row, not a silence.
+TEST(IntakeWalk, AFolderThatCannotBeEnteredIsARow) {
+    FakeSystem system;
+    three_submissions(system);
+    system.unenterable.insert("IN\\B");
+    EXPECT_EQ(run(system, {"-r", "IN", "--report=R.CSV", "--sort"}), 1);
+    EXPECT_EQ(system.err, "pdrlint: IN\\B\\: Permission denied\n");
+    EXPECT_NE(system.files["R.CSV"].find("IN\\B\\,unreadable,,0,0,,,Permission denied\r\n"),
+              std::string::npos)
+        << system.files["R.CSV"];
+}
+
+// A README.PDR, or a file that may be an archive, whose link leads out of the tree walked is
+// never opened: its facts are not the vendor's to learn. A link within the tree is followed.
+TEST(IntakeWalk, ALinkOutOfTheTreeIsARowAndIsNotOpened) {
+    FakeSystem system;
+    three_submissions(system);
+    system.directories.insert("SECRET");
+    system.files["SECRET\\SHADOW"] = Description().bytes();
+    system.files["IN\\SHARED.PDR"] = Description().bytes();
+    system.files.erase("IN\\A\\README.PDR");
+    system.links["IN\\A\\README.PDR"] = "SECRET\\SHADOW";
+    system.files.erase("IN\\B\\README.PDR");
+    system.links["IN\\B\\README.PDR"] = "IN\\SHARED.PDR";
+    system.links["IN\\OUT.ZIP"] = "SECRET\\SHADOW";
+    EXPECT_EQ(run(system, {"-r", "IN", "--sort"}), 1);
+    const std::string out = "a symbolic link out of the tree; not followed";
+    EXPECT_EQ(system.err,
+              "pdrlint: IN\\A\\README.PDR: " + out + "\npdrlint: IN\\OUT.ZIP: " + out + "\n");
+    EXPECT_NE(system.out.find("IN\\B\\README.PDR: passes"), std::string::npos) << system.out;
+    for (const std::string& opened : system.opened) {
+        EXPECT_NE(opened, "IN\\A\\README.PDR");
+        EXPECT_NE(opened, "IN\\OUT.ZIP");
+    }
+}
+
 }  // namespace
 }  // namespace pdrchk::testing

@@ -238,6 +238,10 @@ std::optional<std::string> FakeSystem::resolve(const std::string& path) const {
 
 bool FakeSystem::is_regular_file(const std::string& path) {
     const auto held = guard();
+    if (const std::size_t last = path.find_last_of(separators);
+        last != std::string::npos && unenterable.count(path.substr(0, last)) != 0) {
+        return false;
+    }
     const std::optional<std::string> resolved = resolve(path);
     return resolved && files.count(*resolved) != 0;
 }
@@ -248,6 +252,12 @@ EntryFacts FakeSystem::entry_facts(const std::string& path) {
     std::string bare = path == "." ? std::string() : path;  // "" is the current folder
     if (!bare.empty() && separators.find(bare.back()) != std::string::npos) {
         bare.pop_back();
+    }
+    const std::size_t last_separator = bare.find_last_of(separators);
+    if (last_separator != std::string::npos &&
+        unenterable.count(bare.substr(0, last_separator)) != 0) {
+        facts.trouble = "Permission denied";
+        return facts;
     }
     facts.is_link = links.count(bare) != 0;
     const std::optional<std::string> resolved = resolve(bare);
@@ -335,6 +345,15 @@ std::optional<FileId> FakeSystem::file_id(const std::string& path) {
         return std::nullopt;
     }
     return identity(path);
+}
+
+std::string FakeSystem::real_path(const std::string& path) {
+    const auto held = guard();
+    std::string bare = path == "." ? std::string() : path;
+    if (!bare.empty() && separators.find(bare.back()) != std::string::npos) {
+        bare.pop_back();
+    }
+    return resolve(bare).value_or(std::string());
 }
 
 OpenedFile FakeSystem::open_file(const std::string& asked) {

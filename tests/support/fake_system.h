@@ -43,7 +43,8 @@ class FakeSystem final : public System {
     std::map<std::string, std::uint64_t> link_counts;  // 1 where not given
     // Symbolic links: the link's path, and the path it leads to (a folder or a file).
     std::map<std::string, std::string> links;
-    std::set<std::string> unlistable;  // folders that exist but cannot be listed
+    std::set<std::string> unlistable;   // folders that exist but cannot be listed
+    std::set<std::string> unenterable;  // folders that can be listed, their entries not reached
     unsigned processors = 4;
     std::chrono::nanoseconds clock{0};       // what monotonic_time gives
     std::chrono::nanoseconds clock_step{0};  // added to the clock at each reading
@@ -120,6 +121,7 @@ class FakeSystem final : public System {
     // The names in `dir`, whatever the faults set for listing it; list_folder adds those.
     void visit_names(const std::string& dir, const std::function<bool(std::string_view)>& visit);
     std::optional<FileId> file_id(const std::string& path) override;
+    std::string real_path(const std::string& path) override;
     OpenedFile open_file(const std::string& path) override;
     OpenedReplacement start_replacement(const std::string& path, HeldFile& original) override;
     IoStatus write_stdout(std::string_view bytes) override {
