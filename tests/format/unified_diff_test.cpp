@@ -156,5 +156,27 @@ TEST(UnifiedDiff, WithinTheWorkLimitTheDiffIsMinimal) {
     EXPECT_EQ(hunks, 100U);  // nine lines apart: every change has a hunk of its own
 }
 
+// Just past the limit, with lines in common in the middle: a minimal diff would keep them, but
+// the table it takes would not be bounded, so the middle is replaced whole.
+TEST(UnifiedDiff, PastTheWorkLimitEvenLinesInCommonAreReplaced) {
+    constexpr int kLines = 1100;  // a middle of 1099 lines on each side: 1099 * 1099 > 2^20
+    std::string old_bytes;
+    std::string new_bytes;
+    for (int n = 0; n < kLines; ++n) {
+        const bool changed = n % 2 == 0;
+        old_bytes += "     " + std::string(changed ? "old " : "same ") + std::to_string(n) + "\r\n";
+        new_bytes += "     " + std::string(changed ? "new " : "same ") + std::to_string(n) + "\r\n";
+    }
+    static_assert(std::size_t{kLines - 1} * (kLines - 1) > kMaxComparedLinePairs);
+    const std::string diff = unified_diff("README.PDR", old_bytes, new_bytes);
+    std::size_t removed = 0;
+    for (std::size_t at = 0; at < diff.size(); at = diff.find('\n', at) + 1) {
+        if (diff.compare(at, 6, "-     ") == 0) {
+            ++removed;
+        }
+    }
+    EXPECT_EQ(removed, std::size_t{kLines - 1});
+}
+
 }  // namespace
 }  // namespace pdrchk::lint
