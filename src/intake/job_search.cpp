@@ -126,6 +126,7 @@ bool JobSearch::walk_path(std::size_t index, const std::string& folder, const Pu
                 std::move(found.reason), index};
         if (found.kind == WalkFound::Kind::description) {
             job.folder_names = std::move(found.names);
+            job.held_folder = std::move(found.held);
         }
         return push(std::move(job));
     });

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,9 @@
 #include "intake/settings.h"
 
 namespace pdrchk {
+class Folder;
 class System;
-}
+}  // namespace pdrchk
 
 namespace pdrchk::lint {
 
@@ -39,6 +41,9 @@ struct Job {
     std::size_t path_index = 0;  // which PATH it came from
     // The names in `folder`, sorted, when the walk listed it; else it is listed when checked.
     std::optional<std::vector<std::string>> folder_names = {};
+    // The folder of a description found by the walk, held open: the file and its neighbours
+    // are reached from it, whatever the length of the whole path.
+    std::shared_ptr<Folder> held_folder = {};
     bool last_try = false;  // a file found locked is tried once more, at the end of the scan
 };
 

@@ -190,7 +190,9 @@ std::vector<std::string> SubmissionCheck::neighbours(const Job& job) const {
         std::sort(listed.begin(), listed.end());
     }
     std::erase_if(listed, [&](const std::string& name) {
-        return system_.entry_facts(job.folder + name).kind != PathKind::regular_file;
+        const EntryFacts facts = job.held_folder ? job.held_folder->entry_facts(name)
+                                                 : system_.entry_facts(job.folder + name);
+        return facts.kind != PathKind::regular_file;
     });
     return listed;
 }
@@ -210,6 +212,7 @@ void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
     FileRequest request{path};
     request.fix = settings_.diff ? FixMode::diff : settings_.fix ? FixMode::write : FixMode::none;
     request.lock_wait = kBusyFileWait;
+    request.folder = job.held_folder.get();
     request.neighbours = neighbours(job);
     request.own_name =
         std::string(path).substr(directory_of(path, system_.path_style().separators).size());

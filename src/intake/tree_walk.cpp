@@ -1,6 +1,7 @@
 #include "intake/tree_walk.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "layout/text.h"
@@ -22,9 +23,10 @@ class TreeWalk {
           separator_(separators_.front()),
           real_root_(system.real_path(root)) {}
 
-    bool walk(const std::string& dir, const EntryFacts& facts) {
+    bool walk(const std::string& dir, const std::shared_ptr<Folder>& folder,
+              const EntryFacts& facts) {
         std::vector<std::string> names;
-        const IoStatus listed = system_.list_folder(dir, [&](std::string_view name) {
+        const IoStatus listed = folder->list([&](std::string_view name) {
             names.emplace_back(name);
             return true;
         });
@@ -32,27 +34,28 @@ class TreeWalk {
             return found_({WalkFound::Kind::unlistable, shown_folder(dir), dir, listed.reason()});
         }
         std::sort(names.begin(), names.end());
-        if (const std::string description = description_among(system_, dir, names);
-            !description.empty()) {
-            if (links_out(description, system_.entry_facts(description))) {
+        if (const std::string name = description_among(*folder, names); !name.empty()) {
+            const std::string description = dir + name;
+            if (links_out(description, folder->entry_facts(name))) {
                 return found_(
                     {WalkFound::Kind::link_out, description, dir, std::string(kLinkOutReason)});
             }
-            // The folder's names go with it, so that it need not be listed again.
-            return found_({WalkFound::Kind::description, description, dir, {}, std::move(names)});
+            // The folder's names go with it, so that it need not be listed again, and so does
+            // the folder itself, so that the description is opened from it however deep it is.
+            return found_(
+                {WalkFound::Kind::description, description, dir, {}, std::move(names), folder});
         }
         ancestors_.push_back(facts.id);
-        const bool went_on = walk_names(dir, names);
+        const bool went_on = walk_names(dir, *folder, names);
         ancestors_.pop_back();
         return went_on;
     }
 
   private:
-    bool walk_names(const std::string& dir, std::vector<std::string>& names) {
+    bool walk_names(const std::string& dir, Folder& folder, std::vector<std::string>& names) {
         for (std::string& name : names) {
             std::string path = dir + name;
-            name = {};  // what is walked below no longer needs the names above
-            const EntryFacts facts = system_.entry_facts(path);
+            const EntryFacts facts = folder.entry_facts(name);
             if (!facts.trouble.empty()) {
                 // Listed but not entered (no search permission): nothing in it can be reached.
                 return found_({WalkFound::Kind::unlistable, shown_folder(dir), dir, facts.trouble});
@@ -70,7 +73,7 @@ class TreeWalk {
                                  "a symbolic link back to a folder that holds it; not followed"})) {
                         return false;
                     }
-                } else if (!walk(path + separator_, facts)) {
+                } else if (!walk_folder(folder, name, path + separator_, facts)) {
                     return false;
                 }
             } else if (facts.link_circles && options_.follow_links) {
@@ -83,6 +86,16 @@ class TreeWalk {
             // unless asked.
         }
         return true;
+    }
+
+    bool walk_folder(Folder& parent, std::string& name, const std::string& dir,
+                     const EntryFacts& facts) {
+        const OpenedFolder opened = parent.open_folder(name);
+        name = {};  // what is walked below no longer needs the names above
+        if (!opened.folder) {
+            return found_({WalkFound::Kind::unlistable, dir, dir, opened.status.reason()});
+        }
+        return walk(dir, opened.folder, facts);
     }
 
     // A link whose target lies outside the tree walked: a vendor's link to a file that only
@@ -115,22 +128,20 @@ class TreeWalk {
 
 }  // namespace
 
-std::string description_among(System& system, const std::string& dir,
-                              const std::vector<std::string>& names) {
+std::string description_among(Folder& folder, const std::vector<std::string>& names) {
     std::string match;
     int matches = 0;
     for (const std::string& name : names) {
         if (name.size() != kDescriptionName.size() || upper_case(name) != kDescriptionName) {
             continue;
         }
-        const std::string path = dir + name;
-        if (!system.is_regular_file(path)) {
+        if (!folder.is_regular_file(name)) {
             continue;
         }
         if (name == kDescriptionName) {
-            return path;
+            return name;
         }
-        match = path;
+        match = name;
         ++matches;
     }
     return matches == 1 ? match : std::string();
@@ -138,8 +149,13 @@ std::string description_among(System& system, const std::string& dir,
 
 bool walk_tree(System& system, const std::string& root, const WalkOptions& options,
                const std::function<bool(WalkFound)>& found) {
+    const OpenedFolder opened = system.open_folder(root);
+    const std::string shown = root.empty() ? std::string(".") : root;
+    if (!opened.folder) {
+        return found({WalkFound::Kind::unlistable, shown, root, opened.status.reason()});
+    }
     return TreeWalk(system, root, options, found)
-        .walk(root, system.entry_facts(root.empty() ? "." : root));
+        .walk(root, opened.folder, system.entry_facts(root.empty() ? "." : root));
 }
 
 }  // namespace pdrchk::lint

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct WalkFound {
     std::string folder;  // with its trailing separator; empty for the current folder
     std::string reason;
     std::vector<std::string> names = {};  // of a description: its folder's names, sorted
+    std::shared_ptr<Folder> held = {};    // of a description: its folder, held open
 };
 
 struct WalkOptions {
@@ -34,8 +36,7 @@ struct WalkOptions {
 
 // The README.PDR among a folder's names: the exact name when it is a regular file, else the one
 // regular file whose name differs only in case; empty when there is none or more than one.
-std::string description_among(System& system, const std::string& dir,
-                              const std::vector<std::string>& names);
+std::string description_among(Folder& folder, const std::vector<std::string>& names);
 
 // Walks the folder `root` (ending in a separator, or empty for the current folder) in path
 // order. A folder whose names can be listed but not reached is found `unlistable`, with the

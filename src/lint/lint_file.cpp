@@ -70,7 +70,8 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
 }  // namespace
 
 FileOutcome lint_file(System& system, const FileRequest& request) {
-    OpenedFile opened = system.open_file(request.path);
+    OpenedFile opened = request.folder != nullptr ? request.folder->open_file(request.own_name)
+                                                  : system.open_file(request.path);
     if (!opened.file) {
         return failed(FileFate::cannot_open, opened.write_access.reason());
     }

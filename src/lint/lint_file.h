@@ -12,8 +12,9 @@
 #include "lint/lint_description.h"
 
 namespace pdrchk {
+class Folder;
 class System;
-}
+}  // namespace pdrchk
 
 namespace pdrchk::lint {
 
@@ -27,6 +28,8 @@ struct FileRequest {
     FixMode fix = FixMode::none;
     // How long another process's lock is waited for before the file counts as locked.
     std::chrono::milliseconds lock_wait{0};
+    // When given, the file is opened as `own_name` in this folder, not by its whole path.
+    Folder* folder = nullptr;
 };
 
 enum class FileFate {

@@ -71,8 +71,8 @@ class ScopedFd {
 
 // Opens `path` without blocking and keeps it only when it is a regular file, so that a FIFO or
 // a device put in the file's place can never stall the run.
-int open_regular(const std::string& path, int access, int& error_number) {
-    ScopedFd fd(::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+int open_regular(const std::string& path, int access, int& error_number, int folder = AT_FDCWD) {
+    ScopedFd fd(::openat(folder, path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
         error_number = errno;
         return -1;
@@ -431,6 +431,117 @@ std::string real_regular_file(const std::string& path) {
     return real;
 }
 
+// Opens the regular file `path` (relative to the folder `folder`) for reading and writing
+// where the file allows it, else for reading.
+OpenedFile open_file_in(int folder, const std::string& path) {
+    int error_number = 0;
+    int fd = open_regular(path, O_RDWR, error_number, folder);
+    if (fd >= 0) {
+        return {std::make_unique<PosixHeldFile>(fd), IoStatus::success()};
+    }
+    if (!refuses_writing_only(error_number)) {
+        return {nullptr, errno_status(error_number)};
+    }
+    const IoStatus why_not_written = errno_status(error_number);
+    fd = open_regular(path, O_RDONLY, error_number, folder);
+    if (fd < 0) {
+        return {nullptr, errno_status(error_number)};
+    }
+    return {std::make_unique<PosixHeldFile>(fd), why_not_written};
+}
+
+PathKind kind_of(const struct stat& info) {
+    return S_ISREG(info.st_mode)   ? PathKind::regular_file
+           : S_ISDIR(info.st_mode) ? PathKind::folder
+                                   : PathKind::other;
+}
+
+// Calls `visit` with each name of the folder open as `fd`, through a descriptor of its own, so
+// that listings on several threads never share a position.
+IoStatus list_names(int fd, const std::function<bool(std::string_view)>& visit) {
+    const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0) {
+        return errno_status(errno);
+    }
+    DIR* stream = ::fdopendir(own);
+    if (stream == nullptr) {
+        const int error_number = errno;
+        ::close(own);
+        return errno_status(error_number);
+    }
+    IoStatus status = IoStatus::success();
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(stream);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                status = errno_status(errno);
+            }
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != ".." && !visit(name)) {
+            break;
+        }
+    }
+    ::closedir(stream);
+    return status;
+}
+
+// A folder held by its descriptor: every entry is reached relative to it (openat, fstatat),
+// so no path grows with the depth of the tree.
+class PosixFolder final : public Folder {
+  public:
+    explicit PosixFolder(int fd) : fd_(fd) {}
+
+    static OpenedFolder open_at(int parent, const char* name) {
+        const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            return {nullptr, errno_status(errno)};
+        }
+        return {std::make_shared<PosixFolder>(fd), IoStatus::success()};
+    }
+
+    IoStatus list(const std::function<bool(std::string_view)>& visit) override {
+        return list_names(fd_.get(), visit);
+    }
+
+    EntryFacts entry_facts(const std::string& name) override {
+        EntryFacts facts;
+        struct stat info {};
+        if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            note_trouble(facts, errno);
+            return facts;
+        }
+        facts.is_link = S_ISLNK(info.st_mode);
+        if (facts.is_link && ::fstatat(fd_.get(), name.c_str(), &info, 0) != 0) {
+            facts.link_circles = errno == ELOOP;
+            return facts;
+        }
+        facts.kind = kind_of(info);
+        facts.id = id_of(info);
+        return facts;
+    }
+
+    bool is_regular_file(const std::string& name) override {
+        struct stat info {};
+        return ::fstatat(fd_.get(), name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+    }
+
+    OpenedFolder open_folder(const std::string& name) override {
+        return open_at(fd_.get(), name.c_str());
+    }
+
+    OpenedFile open_file(const std::string& name) override;
+
+  private:
+    ScopedFd fd_;
+};
+
+OpenedFile PosixFolder::open_file(const std::string& name) {
+    return open_file_in(fd_.get(), name);
+}
+
 class PosixSystem final : public System {
   public:
     PosixSystem(int argc, char** argv) {
@@ -554,21 +665,10 @@ class PosixSystem final : public System {
         return id_of(info);
     }
 
-    OpenedFile open_file(const std::string& path) override {
-        int error_number = 0;
-        int fd = open_regular(path, O_RDWR, error_number);
-        if (fd >= 0) {
-            return {std::make_unique<PosixHeldFile>(fd), IoStatus::success()};
-        }
-        if (!refuses_writing_only(error_number)) {
-            return {nullptr, errno_status(error_number)};
-        }
-        const IoStatus why_not_written = errno_status(error_number);
-        fd = open_regular(path, O_RDONLY, error_number);
-        if (fd < 0) {
-            return {nullptr, errno_status(error_number)};
-        }
-        return {std::make_unique<PosixHeldFile>(fd), why_not_written};
+    OpenedFile open_file(const std::string& path) override { return open_file_in(AT_FDCWD, path); }
+
+    OpenedFolder open_folder(const std::string& dir) override {
+        return PosixFolder::open_at(AT_FDCWD, dir.empty() ? "." : dir.c_str());
     }
 
     OpenedReplacement start_replacement(const std::string& path, HeldFile& original) override {

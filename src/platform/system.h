@@ -149,11 +149,40 @@ struct EntryFacts {
     bool name_too_long = false;  // `missing` because the path is longer than the system takes
 };
 
+class Folder;
+
+struct OpenedFolder {
+    std::shared_ptr<Folder> folder;  // null when it cannot be opened
+    IoStatus status = IoStatus::success();
+};
+
+// A folder held open: what lies in it is reached by its name from the handle, so a walk goes
+// as deep as a tree goes, whatever the length of the whole path. Each call may be made from
+// several threads at once.
+class Folder {
+  public:
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    virtual ~Folder() = default;
+
+    // As System::list_folder, for this folder.
+    virtual IoStatus list(const std::function<bool(std::string_view)>& visit) = 0;
+    // As System::entry_facts, for the entry `name`.
+    virtual EntryFacts entry_facts(const std::string& name) = 0;
+    // As System::is_regular_file, for the entry `name`.
+    virtual bool is_regular_file(const std::string& name) = 0;
+    // The folder `name` in this one, links followed.
+    virtual OpenedFolder open_folder(const std::string& name) = 0;
+    // As System::open_file, for the entry `name`.
+    virtual OpenedFile open_file(const std::string& name) = 0;
+};
+
 // Calls that may be made from several threads at once, on different files and folders:
-// is_regular_file, path_kind, entry_facts, list_folder, file_id, open_file and the HeldFile
-// each of them gives (one thread per HeldFile), start_replacement and start_new_file (on
-// different paths). Everything else, standard input, standard output and standard error above
-// all, belongs to the one thread that runs the program.
+// is_regular_file, path_kind, entry_facts, list_folder, real_path, file_id, open_file and the
+// HeldFile each of them gives (one thread per HeldFile), open_folder and the Folder it gives,
+// start_replacement and start_new_file (on different paths). Everything else, standard input,
+// standard output and standard error above all, belongs to the one thread that runs the program.
 class System {
   public:
     System() = default;
@@ -198,6 +227,9 @@ class System {
     virtual std::string real_path(const std::string& path) = 0;
     // The identity of the regular file that `path` leads to now (links followed), or nothing.
     virtual std::optional<FileId> file_id(const std::string& path) = 0;
+    // Holds the folder `dir` open (a prefix ending in a separator, or empty for the current
+    // folder), links followed.
+    virtual OpenedFolder open_folder(const std::string& dir) = 0;
     // Opens an existing regular file in binary mode, for reading and writing where the file
     // allows it, else for reading. Never truncates, creates, or blocks on a pipe or device.
     virtual OpenedFile open_file(const std::string& path) = 0;

@@ -2,6 +2,7 @@
 // character API, so folders with any name are found; standard output is converted to UTF-16
 // only when it is a console, and goes out byte for byte to a file or a pipe.
 #include "platform/native.h"
+#include "platform/path_folder.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -691,6 +692,11 @@ class WindowsSystem final : public System {
         } while (::FindNextFileW(search.get(), &found));
         const DWORD error = ::GetLastError();
         return error == ERROR_NO_MORE_FILES ? IoStatus::success() : windows_status(error);
+    }
+
+    // Paths here are taken in their long form, which no tree outgrows.
+    OpenedFolder open_folder(const std::string& dir) override {
+        return PathFolder::open_path_folder(*this, dir);
     }
 
     std::string real_path(const std::string& path) override {

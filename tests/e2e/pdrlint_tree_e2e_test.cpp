@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <fstream>
 
@@ -447,6 +448,68 @@ TEST_F(PdrlintTree, AnOverlongNameIsSaidToBeSo) {
     const Ran ran = lint({name});
     EXPECT_EQ(ran.exit_status, 2);
     EXPECT_EQ(err_, "pdrlint: " + name + ": file name too long\n");
+}
+
+// Folders made one inside the other from `top`, each named `name`, to `depth` levels: through
+// handles, since the whole path outgrows what the system takes.
+int make_deep_folders(const fs::path& top, const std::string& name, int depth) {
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        ::mkdirat(fd, name.c_str(), 0777);
+        const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = inner;
+    }
+    return fd;
+}
+
+void write_at(int folder, const std::string& name, const std::string& bytes) {
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+// Removes what make_deep_folders made, with the files in its deepest folder, from the bottom.
+void remove_deep_folders(int top, const std::string& name, int depth) {
+    if (depth == 0) {
+        for (const char* file : {"README.PDR", "TESTPROG.EXE"}) {
+            ::unlinkat(top, file, 0);
+        }
+        return;
+    }
+    const int inner = ::openat(top, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (inner >= 0) {
+        remove_deep_folders(inner, name, depth - 1);
+        ::close(inner);
+    }
+    ::unlinkat(top, name.c_str(), AT_REMOVEDIR);
+}
+
+// A submission deeper than any path the system takes is walked to and checked all the same.
+TEST_F(PdrlintTree, SubmissionDeeperThanAnyPathIsChecked) {
+    const std::string name(200, 'd');
+    constexpr int kDepth = 30;  // 6,000 bytes of path and more: past PATH_MAX
+    static_assert(kDepth * 201 > PATH_MAX);
+    const int bottom = make_deep_folders(work_ / "IN", name, kDepth);
+    ASSERT_GE(bottom, 0);
+    write_at(bottom, "README.PDR", Description().bytes());
+    write_at(bottom, "TESTPROG.EXE", "");
+    ::close(bottom);
+    passing_folder("A");
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    std::string deep = "IN";
+    for (int level = 0; level < kDepth; ++level) {
+        deep += "/" + name;
+    }
+    deep += "/README.PDR";
+    EXPECT_EQ(ran.exit_status, 0) << err_.substr(0, 300);
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,\r\n" + deep +
+                            ",pass,,0,0,,,\r\n");
+    const int top = ::open((work_ / "IN").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    remove_deep_folders(top, name, kDepth);
+    ::close(top);
 }
 
 }  // namespace

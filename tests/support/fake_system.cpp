@@ -1,5 +1,7 @@
 #include "support/fake_system.h"
 
+#include "platform/path_folder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -345,6 +347,10 @@ std::optional<FileId> FakeSystem::file_id(const std::string& path) {
         return std::nullopt;
     }
     return identity(path);
+}
+
+OpenedFolder FakeSystem::open_folder(const std::string& dir) {
+    return PathFolder::open_path_folder(*this, dir);
 }
 
 std::string FakeSystem::real_path(const std::string& path) {

@@ -122,6 +122,7 @@ class FakeSystem final : public System {
     void visit_names(const std::string& dir, const std::function<bool(std::string_view)>& visit);
     std::optional<FileId> file_id(const std::string& path) override;
     std::string real_path(const std::string& path) override;
+    OpenedFolder open_folder(const std::string& dir) override;
     OpenedFile open_file(const std::string& path) override;
     OpenedReplacement start_replacement(const std::string& path, HeldFile& original) override;
     IoStatus write_stdout(std::string_view bytes) override {
