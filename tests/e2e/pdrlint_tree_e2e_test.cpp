@@ -370,6 +370,9 @@ TEST_F(PdrlintTree, NoThreadToStartLeavesTheScanToTheMainThread) {
     if (!user) {
         GTEST_SKIP() << "no unprivileged user to run as";
     }
+    if (kSanitized) {
+        GTEST_SKIP() << "LeakSanitizer starts a thread of its own at the exit, and fails";
+    }
     passing_folder("A");
     passing_folder("B");
     const fs::path err_file = root_ / "stderr";
