@@ -3,9 +3,14 @@
 // are cut short, encrypted, huge inside or full of entries with hostile names. Each gives its
 // row and its reason, and the run always ends with its summary and its report.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -513,6 +518,72 @@ TEST_F(PdrlintTree, SubmissionDeeperThanAnyPathIsChecked) {
     const int top = ::open((work_ / "IN").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     remove_deep_folders(top, name, kDepth);
     ::close(top);
+}
+
+constexpr int kNoTerminal = -2;
+
+// How a run in the background of a terminal with stty tostop ended: 0 when it ran to its end,
+// 100 when it was stopped (it is then killed), kNoTerminal when no terminal can be made.
+int background_run_on_terminal(const fs::path& linter, const fs::path& folder) {
+    int terminal = -1;
+    int device = -1;
+    if (::openpty(&terminal, &device, nullptr, nullptr, nullptr) != 0) {
+        return kNoTerminal;
+    }
+    const pid_t leader = ::fork();
+    if (leader == 0) {
+        // The session leader holds the terminal in the foreground; the run gets a group of
+        // its own, so it is in the background.
+        ::setsid();
+        ::ioctl(device, TIOCSCTTY, 0);
+        termios modes{};
+        ::tcgetattr(device, &modes);
+        modes.c_lflag |= TOSTOP;
+        ::tcsetattr(device, TCSANOW, &modes);
+        const pid_t run = ::fork();
+        if (run == 0) {
+            ::setpgid(0, 0);
+            const int nothing = ::open("/dev/null", O_RDWR);
+            ::dup2(nothing, STDIN_FILENO);
+            ::dup2(nothing, STDOUT_FILENO);
+            ::dup2(device, STDERR_FILENO);
+            ::alarm(kRunTimeLimitSeconds);
+            if (::chdir(folder.c_str()) == 0) {
+                ::execl(linter.c_str(), linter.c_str(), "-r", "IN", "-j", "1", nullptr);
+            }
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(run, &status, WUNTRACED);
+        if (WIFSTOPPED(status)) {
+            ::kill(run, SIGKILL);
+            ::waitpid(run, &status, 0);
+            ::_exit(100);
+        }
+        ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 101);
+    }
+    ::close(device);
+    int status = 0;
+    // Drain the terminal so that nothing the run writes can fill it.
+    char buffer[4096];
+    while (::read(terminal, buffer, sizeof buffer) > 0) {
+    }
+    ::waitpid(leader, &status, 0);
+    ::close(terminal);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// With stty tostop, a background process that writes to its terminal is stopped: the progress
+// line is drawn only in the foreground, so a scan put in the background runs to its end.
+TEST_F(PdrlintTree, BackgroundScanOnATerminalIsNotStopped) {
+    for (const char* name : {"A", "B", "C", "D"}) {
+        passing_folder(name);
+    }
+    const int ended = background_run_on_terminal(linter_, work_);
+    if (ended == kNoTerminal) {
+        GTEST_SKIP() << "no pseudo-terminal to run on";
+    }
+    EXPECT_EQ(ended, 0) << "100: stopped by SIGTTOU";
 }
 
 }  // namespace
