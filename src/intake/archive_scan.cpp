@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "checks/field_table.h"
 #include "layout/text.h"
 #include "verdict/locate.h"
 
@@ -421,7 +422,7 @@ class ArchiveWalk {
             return found;
         }
         EntryFile file(reader_);
-        found.text = read_description(file);
+        found.text = load_lines_leniently(file, max_file_lines());
         found.capped = file.capped();
         budget_.spend(file.bytes_read());
         if (found.text.unreadable) {

@@ -6,12 +6,12 @@
 #include <optional>
 #include <span>
 
+#include "checks/field_table.h"
 #include "checks/message_table.h"
 #include "format/output.h"
 #include "format/unified_diff.h"
 #include "format/utf8.h"
 #include "intake/archive_scan.h"
-#include "lint/description_text.h"
 #include "lint/fixes.h"
 #include "platform/system.h"
 #include "stamp/guarded_write.h"
@@ -207,7 +207,7 @@ void SubmissionCheck::check_standard_input(Checked& checked) const {
         unreadable_row(checked, name, "cannot be read");
         return;
     }
-    lint_text(read_description(*bytes), LintOptions{name}, nullptr, checked);
+    lint_text(load_lines_leniently(*bytes, max_file_lines()), LintOptions{name}, nullptr, checked);
 }
 
 void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
@@ -224,7 +224,7 @@ void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
         unreadable_row(checked, path, "another program kept it busy for 10 seconds");
         return;
     }
-    const DescriptionText text = read_description(*opened.file);
+    const LenientText text = load_lines_leniently(*opened.file, max_file_lines());
     if (text.unreadable) {
         unreadable_row(checked, path, "cannot be read");
         return;
@@ -234,7 +234,7 @@ void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
     lint_text(text, LintOptions{path, neighbours(job), own_name}, &opened, checked);
 }
 
-void SubmissionCheck::lint_text(const DescriptionText& text, const LintOptions& options,
+void SubmissionCheck::lint_text(const LenientText& text, const LintOptions& options,
                                 OpenedFile* opened, Checked& checked) const {
     checked.read = true;
     LintResult result = lint_description(text, options);
@@ -294,7 +294,8 @@ LintResult SubmissionCheck::fix(const std::string& path, OpenedFile& opened, Lin
     if (!fixed.changed()) {
         return before;
     }
-    LintResult after = lint_description(read_description(fixed.bytes), options);
+    LintResult after =
+        lint_description(load_lines_leniently(fixed.bytes, max_file_lines()), options);
     if (after.verdict.errors > before.verdict.errors) {
         note(checked, path + ": the fixes would leave more errors than before; not written");
         return before;
@@ -324,7 +325,7 @@ void SubmissionCheck::note(Checked& checked, const std::string& text) const {
     }
 }
 
-void SubmissionCheck::report(const LintResult& result, const DescriptionText& text,
+void SubmissionCheck::report(const LintResult& result, const LenientText& text,
                              Checked& checked) const {
     switch (settings_.format) {
         case Format::text:

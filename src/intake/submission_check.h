@@ -21,8 +21,6 @@ struct OpenedFile;
 
 namespace pdrchk::lint {
 
-struct DescriptionText;
-
 // A description's findings and lines, kept for the one SARIF log written at the end.
 struct SarifEntry {
     std::vector<LintFinding> findings;
@@ -55,11 +53,11 @@ class SubmissionCheck {
     void check_archive(const Job& job, Checked& checked) const;
     void check_standard_input(Checked& checked) const;
     void check_file(const Job& job, Checked& checked) const;
-    void lint_text(const DescriptionText& text, const LintOptions& options, OpenedFile* opened,
+    void lint_text(const LenientText& text, const LintOptions& options, OpenedFile* opened,
                    Checked& checked) const;
     LintResult fix(const std::string& path, OpenedFile& opened, LintResult before,
                    const LintOptions& options, Checked& checked) const;
-    void report(const LintResult& result, const DescriptionText& text, Checked& checked) const;
+    void report(const LintResult& result, const LenientText& text, Checked& checked) const;
     ReportRow row_of(const LintResult& result) const;
     bool is_archive(const std::string& path) const;
     std::vector<std::string> neighbours(const Job& job) const;

@@ -190,7 +190,12 @@ std::string quoted_character(const FirstMultibyte& character) {
     return '"' + std::string(character.bytes) + '"';
 }
 
-std::optional<std::string> width_hint(std::string_view line) {
+// How a width hint speaks of the line: all of it, or its first bytes only.
+enum class WidthWording { whole_line, prefix };
+constexpr WidthWording kWholeLineWording = WidthWording::whole_line;
+constexpr WidthWording kPrefixWording = WidthWording::prefix;
+
+std::optional<std::string> width_hint(std::string_view line, WidthWording wording) {
     std::size_t characters = 0;
     std::optional<FirstMultibyte> first;
     for (std::size_t at = 0; at < line.size(); ++characters) {
@@ -207,13 +212,17 @@ std::optional<std::string> width_hint(std::string_view line) {
     if (!first) {
         return std::nullopt;
     }
-    return "the line shows " + std::to_string(characters) + " characters but holds " +
-           std::to_string(line.size()) + " bytes; the limit counts bytes, and " +
-           quoted_character(*first) + " is " + std::to_string(first->bytes.size()) +
-           " bytes in UTF-8";
+    const std::string shown = wording == WidthWording::whole_line
+                                  ? "the line shows " + std::to_string(characters) +
+                                        " characters but holds " + std::to_string(line.size()) +
+                                        " bytes"
+                                  : "the line's first " + std::to_string(line.size()) +
+                                        " bytes show " + std::to_string(characters) + " characters";
+    return shown + "; the limit counts bytes, and " + quoted_character(*first) + " is " +
+           std::to_string(first->bytes.size()) + " bytes in UTF-8";
 }
 
-std::vector<std::string> length_hints(std::string_view line) {
+std::vector<std::string> length_hints(std::string_view line, std::size_t whole_length) {
     const std::size_t lone_lf = line.find(kLf);
     if (lone_lf != std::string_view::npos) {
         // The line is what an editor shows as several; counting its characters would mislead.
@@ -221,7 +230,14 @@ std::vector<std::string> length_hints(std::string_view line) {
                 std::string(kRunFix)};
     }
     std::vector<std::string> notes;
-    if (std::optional<std::string> width = width_hint(line)) {
+    if (whole_length > line.size()) {
+        // Only the line's first bytes are known: what they show, and nothing of its end.
+        if (std::optional<std::string> width = width_hint(line, kPrefixWording)) {
+            notes.push_back(std::move(*width));
+        }
+        return notes;
+    }
+    if (std::optional<std::string> width = width_hint(line, kWholeLineWording)) {
         notes.push_back(std::move(*width));
     }
     const std::size_t last_visible = line.find_last_not_of(" \t");
@@ -255,7 +271,7 @@ std::string line_end_tally(const LineEndCounts& counts) {
 std::vector<std::string> hints_for_line(std::string_view line, const HintContext& context) {
     switch (context.topic) {
         case HintTopic::line_too_long:
-            return length_hints(line);
+            return length_hints(line, context.whole_length);
         case HintTopic::bad_margin:
             return margin_hints(line, context.line_number);
         case HintTopic::line_not_empty:
@@ -293,7 +309,10 @@ LineEndCounts count_line_ends(std::string_view text) {
 }
 
 std::vector<std::string> hints_for_file(std::string_view file_bytes) {
-    const LineEndCounts counts = count_line_ends(text_before_ctrl_z(file_bytes));
+    return hints_for_file(count_line_ends(text_before_ctrl_z(file_bytes)));
+}
+
+std::vector<std::string> hints_for_file(const LineEndCounts& counts) {
     const bool any_cr = counts.cr_lf + counts.cr_alone > 0;
     if (counts.lf_alone > 0 && !any_cr) {
         return {

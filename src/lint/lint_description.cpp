@@ -31,20 +31,14 @@ struct StrictVerdict {
     std::string id;
 };
 
-// pdrchk.exe's verdict on the held text. When the linter found no line fault, its lines are
-// the very lines that pdrchk.exe loads (the tests hold the two readings to that), so they are
-// judged as they stand; otherwise pdrchk.exe's own loading finds its first fault.
-StrictVerdict strict_verdict(const DescriptionText& text, const LineStore& lines,
-                             bool line_fault_found) {
-    if (line_fault_found || text.more_lines || text.reading_stopped) {
-        MemoryFile file(text.held);
-        LineStore loaded;
-        if (const std::optional<LineFault> fault = load_lines(file, max_file_lines(), loaded)) {
-            // A held text is never unreadable: the fault is one of its lines.
-            return {{line_fault_finding(*fault).value_or(Finding{line_too_long, fault->line})},
-                    false,
-                    {}};
-        }
+// pdrchk.exe's verdict on the text: its first line fault, which is where pdrchk.exe's own
+// loading stops, or else the judgement of its walk over the very lines it loads.
+StrictVerdict strict_verdict(const LenientText& text, const LineStore& lines) {
+    if (!text.faults.empty()) {
+        const LineFault& fault = text.faults.front();
+        // A text read to its end is never unreadable: the fault is one of its lines.
+        return {
+            {line_fault_finding(fault).value_or(Finding{line_too_long, fault.line})}, false, {}};
     }
     // One walk serves both verdicts: a normal run's, and V's for a file with a stamp.
     const WalkResult walk = walk_fields(lines);
@@ -84,12 +78,12 @@ std::string filled(std::string_view summary, const Finding* finding) {
 
 class Linter {
   public:
-    Linter(const DescriptionText& text, const LintOptions& options)
+    Linter(const LenientText& text, const LintOptions& options)
         : text_(text), options_(options), lines_(lines_of(text)) {}
 
     LintResult run() {
-        const bool line_fault_found = find_line_faults();
-        const StrictVerdict strict = strict_verdict(text_, lines_, line_fault_found);
+        report_line_faults();
+        const StrictVerdict strict = strict_verdict(text_, lines_);
         // A stamp anywhere counts, even in a file that no longer loads: it is never fixed.
         result_.stamped = strict.stamped || find_stamp(lines_).has_value();
         if (walk_makes_sense()) {
@@ -127,43 +121,39 @@ class Linter {
 
     std::string_view line_bytes(std::int32_t line) const { return lines_.line_at(line); }
 
-    // True when a line breaks a line rule (as pdrchk.exe's loading would find).
-    bool find_line_faults() {
-        const LineEndCounts ends = count_line_ends(text_.held);
+    // Every line fault that the reading found, with the notes that name its hidden cause.
+    void report_line_faults() {
+        const LineEndCounts& ends = text_.line_ends;
         // Notes on the line ends, only where they are not all CR LF.
         const std::vector<std::string> file_notes = ends.lf_alone > 0 || ends.cr_alone > 0
-                                                        ? hints_for_file(text_.held)
+                                                        ? hints_for_file(ends)
                                                         : std::vector<std::string>{};
         bool file_notes_given = false;
-        bool fault = false;
-        for (std::size_t index = 0; index < text_.lines.size(); ++index) {
-            const auto line = static_cast<std::int32_t>(index + 1);
-            if (static_cast<std::size_t>(line) > static_cast<std::size_t>(max_file_lines())) {
-                report({too_many_lines, line, 1});
-                fault = true;
-                break;
+        for (const LineFault& fault : text_.faults) {
+            const std::optional<Finding> finding = line_fault_finding(fault);
+            if (!finding) {
+                continue;
             }
-            const std::string_view bytes = line_bytes(line);
-            if (text_.lines[index].length > kMaxLineLength) {
-                fault = true;
-                std::vector<std::string> notes =
-                    hints_for_line(bytes, {HintTopic::line_too_long, line});
-                if (!file_notes_given) {
-                    notes.insert(notes.end(), file_notes.begin(), file_notes.end());
-                    file_notes_given = true;
+            const std::string_view bytes = line_bytes(fault.line);
+            const std::size_t length = text_.lines[static_cast<std::size_t>(fault.line - 1)].length;
+            switch (fault.kind) {
+                case LineFaultKind::line_too_long: {
+                    std::vector<std::string> notes =
+                        hints_for_line(bytes, {HintTopic::line_too_long, fault.line, length});
+                    if (!file_notes_given) {
+                        notes.insert(notes.end(), file_notes.begin(), file_notes.end());
+                        file_notes_given = true;
+                    }
+                    LintFinding& reported = report(*finding, std::move(notes));
+                    reported.end_column = static_cast<int>(length + 1);
+                    break;
                 }
-                LintFinding& finding =
-                    report({line_too_long, line, static_cast<std::int32_t>(kMaxLineLength + 1)},
-                           std::move(notes));
-                finding.end_column =
-                    static_cast<int>(std::min(text_.lines[index].length, kHeldLineBytes) + 1);
-            } else if (!bytes.empty() && !bytes.starts_with(kMargin)) {
-                fault = true;
-                const std::size_t first = bytes.find_first_not_of(' ');
-                const auto column = static_cast<std::int32_t>(
-                    (first == std::string_view::npos ? bytes.size() : first) + 1);
-                report({bad_margin, line, column},
-                       hints_for_line(bytes, {HintTopic::bad_margin, line}));
+                case LineFaultKind::bad_margin:
+                    report(*finding, hints_for_line(bytes, {HintTopic::bad_margin, fault.line}));
+                    break;
+                default:
+                    report(*finding);
+                    break;
             }
         }
         if (text_.more_lines) {
@@ -181,7 +171,6 @@ class Linter {
         if (text_.data_after_ctrl_z) {
             report({data_after_ctrl_z, static_cast<std::int32_t>(text_.lines.size()), 0});
         }
-        return fault;
     }
 
     // A file of a single line (LF line ends, no CR) holds no fields to walk.
@@ -387,7 +376,7 @@ class Linter {
         verdict.verification_id = verdict.stamp_verifies ? strict.id : std::string();
     }
 
-    const DescriptionText& text_;
+    const LenientText& text_;
     const LintOptions& options_;
     LineStore lines_;
     LintResult result_;
@@ -395,7 +384,7 @@ class Linter {
 
 }  // namespace
 
-LintResult lint_description(const DescriptionText& text, const LintOptions& options) {
+LintResult lint_description(const LenientText& text, const LintOptions& options) {
     return Linter(text, options).run();
 }
 

@@ -10,7 +10,7 @@
 
 #include "checks/findings.h"
 #include "checks/lint_finding.h"
-#include "lint/description_text.h"
+#include "layout/line_store.h"
 
 namespace pdrchk::lint {
 
@@ -30,7 +30,7 @@ struct LintResult {
     std::set<int> lines_to_empty;  // for the fixes: blank lines where a closing empty line goes
 };
 
-LintResult lint_description(const DescriptionText& text, const LintOptions& options);
+LintResult lint_description(const LenientText& text, const LintOptions& options);
 
 // A code's message as a pattern, for --explain and the rules of a SARIF log: "<title>" stands
 // for a field's title and "<n>" for the limit a finding names.

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "checks/field_table.h"
 #include "support/description.h"
 #include "support/session.h"
 
@@ -16,7 +17,7 @@ using lint::LintFinding;
 using lint::LintResult;
 
 LintResult lint(const std::string& bytes) {
-    return lint::lint_description(lint::read_description(bytes),
+    return lint::lint_description(load_lines_leniently(bytes, max_file_lines()),
                                   {"README.PDR", std::nullopt, "README.PDR"});
 }
 
