@@ -150,9 +150,10 @@ Json sarif_region(const LintFinding& finding, const LineBytes& line_bytes) {
 
 Json sarif_result(const LintFinding& finding, const LineBytes& line_bytes,
                   std::span<const RuleInfo> rules) {
-    Json result = {{"ruleId", finding.code}};
+    const std::string_view id = code_id(finding.code);
+    Json result = {{"ruleId", id}};
     const auto rule = std::find_if(rules.begin(), rules.end(),
-                                   [&](const RuleInfo& info) { return info.code == finding.code; });
+                                   [&](const RuleInfo& info) { return info.code == id; });
     if (rule != rules.end()) {
         result["ruleIndex"] = rule - rules.begin();
     }
@@ -217,7 +218,7 @@ void append_text_finding(std::string& out, const LintFinding& finding, bool colo
     out += ' ';
     append_printable_name(out, finding.message);
     out += " [";
-    append_printable_name(out, finding.code);
+    append_printable_name(out, code_id(finding.code));
     out += "]\n";
     for (const std::string& note : finding.notes) {
         out += kNoteIndent;
@@ -268,7 +269,7 @@ void append_json_finding(std::string& out, const LintFinding& finding) {
         {"column", position_or_null(finding.column)},
         {"end_column", finding.end_column ? Json(*finding.end_column) : Json(nullptr)},
         {"severity", severity_name(finding.severity)},
-        {"code", finding.code},
+        {"code", code_id(finding.code)},
         {"message", finding.message},
         {"hint", joined_notes(finding.notes)},
         {"notes", finding.notes},

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "checks/lint_finding.h"
+#include "checks/findings.h"
 
 namespace pdrchk::lint {
 

@@ -265,7 +265,7 @@ ReportRow SubmissionCheck::row_of(const LintResult& result) const {
         std::find_if(result.findings.begin(), result.findings.end(),
                      [](const LintFinding& f) { return f.severity == Severity::error; });
     if (first_error != result.findings.end()) {
-        row.first_error_code = first_error->code;
+        row.first_error_code = std::string(code_id(first_error->code));
         row.first_error_line = first_error->line;
     }
     return row;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "checks/advice_checks.h"
 #include "checks/field_table.h"
 #include "checks/message_table.h"
 #include "layout/text.h"
@@ -16,11 +17,9 @@ namespace {
 
 using enum FindingCode;
 
-constexpr std::int32_t kPartNumberField = 7;
-constexpr std::int32_t kTotalPartsField = 8;
+constexpr std::int16_t kPartNumberField = 7;
+constexpr std::int16_t kTotalPartsField = 8;
 constexpr std::int16_t kFileListField = 18;
-// The ids of faults in the order of the fields and their empty lines.
-constexpr std::string_view kLayoutIdPrefix = "PDR2";
 constexpr std::string_view kNumberToken = "{n}";
 constexpr std::string_view kTitleToken = "{title}";
 
@@ -110,9 +109,8 @@ class Linter {
         lint.file = options_.shown_name;
         lint.line = finding.line;
         lint.column = finding.column;
-        lint.severity =
-            help.severity == pdrchk::Severity::error ? Severity::error : Severity::warning;
-        lint.code = std::string(code_id(finding.code));
+        lint.severity = help.severity;
+        lint.code = finding.code;
         lint.message = filled(help.summary, &finding);
         lint.notes = std::move(notes);
         result_.findings.push_back(std::move(lint));
@@ -216,30 +214,10 @@ class Linter {
         return 0;
     }
 
-    static std::string value_on(std::string_view line, std::string_view title) {
-        const std::string_view trimmed = trim(line);
-        return std::string(trim(trimmed.substr(std::min(title.size(), trimmed.size()))));
-    }
-
-    static std::optional<int> small_number(std::string_view value) {
-        if (value.empty() || value.size() > 2 ||
-            value.find_first_not_of("0123456789") != std::string_view::npos) {
-            return std::nullopt;
-        }
-        return std::stoi(std::string(value));
-    }
-
     void warn_about_values() {
-        const std::int32_t part_line = title_line_of(kPartNumberField);
-        const std::int32_t total_line = title_line_of(kTotalPartsField);
-        if (part_line != 0 && total_line != 0) {
-            const auto part =
-                small_number(value_on(line_bytes(part_line), field_spec(kPartNumberField).title));
-            const auto total =
-                small_number(value_on(line_bytes(total_line), field_spec(kTotalPartsField).title));
-            if (part && total && *part > *total) {
-                report({part_above_total, part_line, 0});
-            }
+        if (const std::optional<Finding> finding = check_part_above_total(
+                lines_, title_line_of(kPartNumberField), title_line_of(kTotalPartsField))) {
+            report(*finding);
         }
         warn_about_file_list();
     }
@@ -249,51 +227,29 @@ class Linter {
         if (title == 0) {
             return;
         }
-        std::vector<std::string> listed;
-        for (std::int32_t line = title + 1; !lines_.is_past_end(line) && !line_bytes(line).empty();
-             ++line) {
-            if (looks_like_title(line_bytes(line))) {
-                break;  // the next field's title, for want of an empty line
-            }
-            const std::string_view entry = trim(line_bytes(line));
-            const std::string upper = upper_case(entry);
-            if (line == title + 1 && upper.starts_with("FILE") &&
-                upper.find("DESCRIPTION") != std::string::npos) {
-                report({file_list_header, line, 0});
-                continue;
-            }
-            listed.emplace_back(entry.substr(0, entry.find(' ')));
-            if (options_.neighbours && !is_neighbour(listed.back())) {
-                report({listed_file_missing, line, 0},
-                       {"\"" + listed.back() + "\" is not in the description's folder"});
-            }
+        const FileListEntries entries = file_list_entries(lines_, title);
+        if (entries.header) {
+            report(*entries.header);
         }
-        if (options_.neighbours) {
-            warn_about_unlisted(title, listed);
+        if (!options_.neighbours) {
+            return;
+        }
+        const std::string_view exempt[] = {kDescriptionName, options_.own_name};
+        for (const NameFinding& found :
+             check_file_list_against_folder(entries, title, *options_.neighbours, exempt)) {
+            report(found.finding, {name_note(found)});
         }
     }
 
-    // Names compare ignoring case, as on DOS; the description itself need not be listed.
-    void warn_about_unlisted(std::int32_t title, const std::vector<std::string>& listed) {
-        std::set<std::string> wanted;
-        for (const std::string& name : listed) {
-            wanted.insert(upper_case(name));
+    static std::string name_note(const NameFinding& found) {
+        if (found.finding.code == listed_file_missing) {
+            return "\"" + found.name + "\" is not in the description's folder";
         }
-        wanted.insert(std::string(kDescriptionName));
-        wanted.insert(upper_case(options_.own_name));
-        for (const std::string& neighbour : *options_.neighbours) {
-            if (wanted.count(upper_case(neighbour)) == 0) {
-                report({file_not_listed, title, 0},
-                       {"\"" + neighbour + "\" is in the folder but not in the list"});
-            }
+        if (found.name.empty()) {
+            return "and " + std::to_string(found.finding.number) +
+                   " more files are in the folder but not in the list";
         }
-    }
-
-    bool is_neighbour(std::string_view name) const {
-        const std::string wanted = upper_case(name);
-        return std::any_of(
-            options_.neighbours->begin(), options_.neighbours->end(),
-            [&](const std::string& neighbour) { return upper_case(neighbour) == wanted; });
+        return "\"" + found.name + "\" is in the folder but not in the list";
     }
 
     std::size_t error_count() const {
@@ -321,7 +277,7 @@ class Linter {
             // LF line ends are what makes such a file fail: that finding is the error.
             const auto lf =
                 std::find_if(result_.findings.begin(), result_.findings.end(),
-                             [](const LintFinding& f) { return f.code == code_id(lf_line_end); });
+                             [](const LintFinding& f) { return f.code == lf_line_end; });
             if (lf != result_.findings.end()) {
                 lf->severity = Severity::error;
                 lf->notes.push_back(printed);
@@ -337,9 +293,8 @@ class Linter {
             return;
         }
         const bool same_place = std::any_of(
-            result_.findings.begin(), result_.findings.end(), [&](const LintFinding& f) {
-                return f.code == code_id(first.code) && f.line == first.line;
-            });
+            result_.findings.begin(), result_.findings.end(),
+            [&](const LintFinding& f) { return f.code == first.code && f.line == first.line; });
         if (!same_place) {
             first_error_for(first.code)->notes.push_back(printed);
         }
@@ -349,20 +304,16 @@ class Linter {
     // fault of the layout (which pdrchk.exe may report far from its cause), else the first error.
     std::vector<LintFinding>::iterator first_error_for(FindingCode code) {
         const auto is_error = [](const LintFinding& f) { return f.severity == Severity::error; };
-        if (is_layout_code(code)) {
+        if (category_of(code) == Category::layout) {
             const auto layout = std::find_if(
                 result_.findings.begin(), result_.findings.end(), [&](const LintFinding& f) {
-                    return is_error(f) && f.code.starts_with(kLayoutIdPrefix);
+                    return is_error(f) && category_of(f.code) == Category::layout;
                 });
             if (layout != result_.findings.end()) {
                 return layout;
             }
         }
         return std::find_if(result_.findings.begin(), result_.findings.end(), is_error);
-    }
-
-    static bool is_layout_code(FindingCode code) {
-        return code_id(code).starts_with(kLayoutIdPrefix);
     }
 
     void settle_verdict(const StrictVerdict& strict) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "checks/findings.h"
-#include "checks/lint_finding.h"
 #include "layout/line_store.h"
 
 namespace pdrchk::lint {

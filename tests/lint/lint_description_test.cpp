@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "checks/advice_checks.h"
 #include "checks/field_table.h"
 #include "support/description.h"
 #include "support/session.h"
@@ -13,7 +14,6 @@
 namespace pdrchk::testing {
 namespace {
 
-using lint::LintFinding;
 using lint::LintResult;
 
 LintResult lint(const std::string& bytes) {
@@ -25,7 +25,7 @@ LintResult lint(const std::string& bytes) {
 std::vector<std::string> codes_and_lines(const LintResult& result) {
     std::vector<std::string> found;
     for (const LintFinding& finding : result.findings) {
-        found.push_back(finding.code + "@" + std::to_string(finding.line));
+        found.push_back(std::string(code_id(finding.code)) + "@" + std::to_string(finding.line));
     }
     return found;
 }
@@ -45,10 +45,10 @@ TEST(LintDescription, EveryLineFaultAtOnceWithItsColumn) {
     EXPECT_EQ(std::count(found.begin(), found.end(), "PDR102@50"), 1)
         << ::testing::PrintToString(found);
     for (const LintFinding& finding : result.findings) {
-        if (finding.code == "PDR101") {
+        if (finding.code == FindingCode::line_too_long) {
             EXPECT_EQ(finding.column, 76);
         }
-        if (finding.code == "PDR102") {
+        if (finding.code == FindingCode::bad_margin) {
             EXPECT_EQ(finding.column, 4);
         }
     }
@@ -149,6 +149,27 @@ TEST(LintDescription, WarningsThatNeverFailTheFile) {
     }
 }
 
+// The folder's unlisted names are named up to the cap, then counted in one finding.
+TEST(LintDescription, UnlistedNamesPastTheCapAreOneFindingWithTheCount) {
+    std::vector<std::string> folder = {"TESTPROG.EXE"};
+    for (int n = 0; n < 150; ++n) {
+        folder.push_back("EXTRA" + std::to_string(n) + ".DAT");
+    }
+    const LintResult result =
+        lint::lint_description(load_lines_leniently(Description().bytes(), max_file_lines()),
+                               {"README.PDR", folder, "README.PDR"});
+    std::vector<std::string> notes;
+    for (const LintFinding& finding : result.findings) {
+        if (finding.code == FindingCode::file_not_listed) {
+            notes.push_back(finding.notes.front());
+        }
+    }
+    ASSERT_EQ(notes.size(), kMaxUnlistedFindings + 1);
+    EXPECT_EQ(notes.front(), "\"EXTRA0.DAT\" is in the folder but not in the list");
+    EXPECT_EQ(notes.back(), "and 50 more files are in the folder but not in the list");
+    EXPECT_EQ(result.verdict.errors, 0);
+}
+
 TEST(LintDescription, WhatPdrchkPrintsIsNotedOnTheFaultItStandsFor) {
     // An extra empty line after field 3: pdrchk.exe reports the format error at the end.
     const LintResult result =
@@ -167,7 +188,7 @@ TEST(LintDescription, StampThatNoLongerVerifiesIsAnErrorWithTheWayOut) {
     stamped.replace(stamped.find("TESTPROG"), 8, "TESTPROGRAM");  // a value's length changes
     const LintResult result = lint(stamped);
     ASSERT_EQ(result.verdict.errors, 1);
-    EXPECT_EQ(result.findings.front().code, "PDR402");
+    EXPECT_EQ(code_id(result.findings.front().code), "PDR402");
     EXPECT_EQ(result.findings.front().notes.front(),
               "edited after stamping: delete the three stamp lines and run pdrchk.exe");
 }
