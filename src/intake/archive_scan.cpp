@@ -307,9 +307,8 @@ class Utf8Names {
 #endif
 };
 
-bool is_description_name(std::string_view name) {
-    const std::string_view base = name.substr(folder_part(name).size());
-    return base.size() == kDescriptionName.size() && upper_case(base) == kDescriptionName;
+bool is_description_entry(std::string_view name) {
+    return is_description_name(name.substr(folder_part(name).size()));
 }
 
 // Whether passing over an entry means decompressing it: the archive is inside a compressed
@@ -353,9 +352,10 @@ class ArchiveWalk {
                 continue;
             }
             files.push_back(name);
-            if (is_description_name(name) && scan.descriptions.size() == kMaxArchivedDescriptions) {
+            if (is_description_entry(name) &&
+                scan.descriptions.size() == kMaxArchivedDescriptions) {
                 ++scan.unread_descriptions;
-            } else if (is_description_name(name)) {
+            } else if (is_description_entry(name)) {
                 scan.descriptions.push_back(read_entry(entry, name));
                 found_names.push_back(name);
             }

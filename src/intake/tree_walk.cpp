@@ -89,7 +89,7 @@ std::string description_among(System& system, const std::string& dir,
     std::string match;
     int matches = 0;
     for (const std::string& name : names) {
-        if (name.size() != kDescriptionName.size() || upper_case(name) != kDescriptionName) {
+        if (!is_description_name(name)) {
             continue;
         }
         const std::string path = dir + name;

@@ -40,8 +40,7 @@ StrictVerdict strict_verdict(const LenientText& text, const LineStore& lines) {
             {line_fault_finding(fault).value_or(Finding{line_too_long, fault.line})}, false, {}};
     }
     // One walk serves both verdicts: a normal run's, and V's for a file with a stamp.
-    const WalkResult walk = walk_fields(lines);
-    const Judgement normal = judge_walk(lines, walk, std::nullopt, max_file_lines());
+    const Judgement normal = judge_lines(lines, false, max_file_lines());
     const std::optional<FoundStamp> stamp = find_stamp(lines);
     const bool stamped = normal.kind == Judgement::Kind::previously_verified || stamp.has_value();
     if (!stamped) {
@@ -50,7 +49,7 @@ StrictVerdict strict_verdict(const LenientText& text, const LineStore& lines) {
     if (!stamp) {
         return {{{verification_failed, 0}}, true, {}};  // V finds no stamp to compare with
     }
-    Judgement verified = judge_walk(lines, walk, stamp->stored_id, max_file_lines());
+    Judgement verified = judge_walk(lines, normal.walk, stamp->stored_id, max_file_lines());
     return {std::move(verified.failures), true, std::move(verified.id)};
 }
 
@@ -191,7 +190,7 @@ class Linter {
         result_.lines_to_empty = {walked.blank_closing_lines.begin(),
                                   walked.blank_closing_lines.end()};
         check_trailing_lines(walked.walk_end);
-        warn_about_values();
+        warn_about_values(walked.title_lines);
     }
 
     // At most one line may follow the last field's closing empty line, the stamp aside.
@@ -204,26 +203,17 @@ class Linter {
         }
     }
 
-    // The title line of `field` in a walk that found no fault, or 0.
-    std::int32_t title_line_of(std::int16_t field) const {
-        for (std::int32_t line = 1; !lines_.is_past_end(line); ++line) {
-            if (trim(lines_.line_at(line)).starts_with(field_spec(field).title)) {
-                return line;
-            }
-        }
-        return 0;
-    }
+    using TitleLines = decltype(RecoveredWalk::title_lines);
 
-    void warn_about_values() {
+    void warn_about_values(const TitleLines& titles) {
         if (const std::optional<Finding> finding = check_part_above_total(
-                lines_, title_line_of(kPartNumberField), title_line_of(kTotalPartsField))) {
+                lines_, titles[kPartNumberField], titles[kTotalPartsField])) {
             report(*finding);
         }
-        warn_about_file_list();
+        warn_about_file_list(titles[kFileListField]);
     }
 
-    void warn_about_file_list() {
-        const std::int32_t title = title_line_of(kFileListField);
+    void warn_about_file_list(std::int32_t title) {
         if (title == 0) {
             return;
         }

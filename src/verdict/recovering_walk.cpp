@@ -31,9 +31,9 @@ std::optional<std::int16_t> field_titled(std::string_view line, std::int16_t fir
     return std::nullopt;
 }
 
-class Walk {
+class RecoveringWalker {
   public:
-    explicit Walk(const LineStore& lines) : lines_(lines) {}
+    explicit RecoveringWalker(const LineStore& lines) : lines_(lines) {}
 
     RecoveredWalk run() {
         while (field_ <= kFieldCount) {
@@ -120,6 +120,8 @@ class Walk {
 
     // False when the field ran on into the next one: the walk then stands on its title.
     bool check_field() {
+        std::int32_t& title_line = result_.title_lines[static_cast<std::size_t>(field_)];
+        title_line = title_line == 0 ? cursor_ : title_line;
         const FieldSpec& spec = field_spec(field_);
         FieldResult field =
             spec.check({lines_, static_cast<std::int16_t>(cursor_), spec, author_name_given_});
@@ -197,7 +199,7 @@ class Walk {
 }  // namespace
 
 RecoveredWalk walk_recovering(const LineStore& lines) {
-    return Walk(lines).run();
+    return RecoveringWalker(lines).run();
 }
 
 }  // namespace pdrchk::lint
