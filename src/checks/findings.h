@@ -3,6 +3,7 @@
 // worded finding and a file's verdict are values too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -127,6 +128,15 @@ std::string_view code_id(FindingCode code);
 
 Category category_of(FindingCode code);
 
+// An edit of the file's bytes that mends a finding: `length` bytes from `offset` become
+// `replacement`. Offsets are the file's own, so edits need no line numbers.
+struct ByteEdit {
+    std::uint64_t offset = 0;
+    std::size_t length = 0;
+    std::string replacement;
+    bool operator==(const ByteEdit&) const = default;
+};
+
 // A finding as pdrlint reports it, worded, with the file it is in. Positions count bytes, as
 // the format's limits do; the SARIF log converts them.
 struct LintFinding {
@@ -140,6 +150,7 @@ struct LintFinding {
     FindingCode code = FindingCode::line_too_long;
     std::string message;             // "line is longer than 75 characters"
     std::vector<std::string> notes;  // hints, each printed as a note of its own
+    std::vector<ByteEdit> fixes;     // what pdrlint --fix changes to mend it; may be none
 };
 
 // One rule as the SARIF log's tool driver lists it.

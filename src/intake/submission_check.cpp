@@ -288,14 +288,12 @@ LintResult SubmissionCheck::fix(const std::string& path, OpenedFile& opened, Lin
         note(checked, path + ": cannot be read again to fix it");
         return before;
     }
-    FixRequest request;
-    request.lines_to_empty = before.lines_to_empty;
-    const FixResult fixed = fix_description(original, request);
+    SettledFix settled = fix_until_settled(original, before, options);
+    const FixResult& fixed = settled.fix;
     if (!fixed.changed()) {
         return before;
     }
-    LintResult after =
-        lint_description(load_lines_leniently(fixed.bytes, max_file_lines()), options);
+    LintResult& after = settled.after;
     if (after.verdict.errors > before.verdict.errors) {
         note(checked, path + ": the fixes would leave more errors than before; not written");
         return before;
@@ -314,7 +312,7 @@ LintResult SubmissionCheck::fix(const std::string& path, OpenedFile& opened, Lin
     for (const FixCount& count : fixed.applied) {
         note(checked, path + ": fixed: " + fix_report_line(count));
     }
-    return after;
+    return std::move(after);
 }
 
 void SubmissionCheck::note(Checked& checked, const std::string& text) const {

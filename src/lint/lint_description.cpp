@@ -177,20 +177,45 @@ class Linter {
         const RecoveredWalk walked = walk_recovering(lines_);
         for (const Finding& finding : walked.findings) {
             std::vector<std::string> notes;
-            if (finding.code == empty_line_required &&
-                walked.blank_closing_lines.count(finding.line - 1) != 0) {
-                notes = hints_for_line(line_bytes(finding.line - 1),
-                                       {HintTopic::line_not_empty, finding.line - 1});
+            const std::int32_t blank = blank_line_mended_by_emptying(finding, walked);
+            if (blank != 0 && finding.code == empty_line_required) {
+                notes = hints_for_line(line_bytes(blank), {HintTopic::line_not_empty, blank});
             }
-            report(finding, std::move(notes));
+            LintFinding& reported = report(finding, std::move(notes));
+            if (blank != 0) {
+                reported.fixes.push_back(emptying(blank));
+            }
         }
         for (const Finding& notice : walked.notices) {
             report(notice);
         }
-        result_.lines_to_empty = {walked.blank_closing_lines.begin(),
-                                  walked.blank_closing_lines.end()};
         check_trailing_lines(walked.walk_end);
         warn_about_values(walked.title_lines);
+    }
+
+    // The line of blanks that stands where the walk expects the empty line this finding
+    // misses, or 0: emptying it mends the finding.
+    std::int32_t blank_line_mended_by_emptying(const Finding& finding,
+                                               const RecoveredWalk& walked) const {
+        const auto is_blank_closing = [&](std::int32_t line) {
+            return walked.blank_closing_lines.contains(line);
+        };
+        if (finding.code == empty_line_required && is_blank_closing(finding.line - 1)) {
+            return finding.line - 1;
+        }
+        const auto last = static_cast<std::int32_t>(lines_.line_count());
+        const bool ends_inside_a_field =
+            finding.code == closing_line_missing || finding.code == field_missing;
+        if (ends_inside_a_field && finding.line == last && is_blank_closing(last)) {
+            return last;
+        }
+        return 0;
+    }
+
+    // The edit that empties `line`: its bytes, not its line end, removed.
+    ByteEdit emptying(std::int32_t line) const {
+        const LineFacts& facts = text_.lines[static_cast<std::size_t>(line - 1)];
+        return {facts.offset, facts.length, {}};
     }
 
     // At most one line may follow the last field's closing empty line, the stamp aside.

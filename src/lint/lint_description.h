@@ -4,7 +4,6 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,6 @@ struct LintResult {
     std::vector<LintFinding> findings;  // in the order of the file
     FileVerdict verdict;
     bool stamped = false;
-    std::set<int> lines_to_empty;  // for the fixes: blank lines where a closing empty line goes
 };
 
 LintResult lint_description(const LenientText& text, const LintOptions& options);

@@ -115,10 +115,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LayoutRow>& row) { return std::string(row.param.name); });
 
 TEST(LintDescription, BlankClosingLineIsTheOneAFixMayEmpty) {
-    const LintResult result =
-        lint(with_line_inserted(with_line_removed(Description().bytes(), 49), 49, "     "));
-    EXPECT_EQ(result.lines_to_empty, (std::set<int>{49}));
+    const std::string bytes =
+        with_line_inserted(with_line_removed(Description().bytes(), 49), 49, "     ");
+    const LintResult result = lint(bytes);
+    std::size_t line_49 = 0;
+    for (int line = 1; line < 49; ++line) {
+        line_49 = bytes.find("\r\n", line_49) + 2;
+    }
     ASSERT_EQ(result.findings.size(), 1U);
+    // The fix empties line 49, by its bytes: the five spaces, not the line end.
+    EXPECT_EQ(result.findings.front().fixes, (std::vector<ByteEdit>{{line_49, 5, {}}}));
     EXPECT_EQ(result.findings.front().notes,
               (std::vector<std::string>{
                   "the line holds 5 spaces; an empty line must hold nothing; run pdrlint --fix"}));
