@@ -20,14 +20,6 @@ constexpr std::string_view kMagenta = "\x1b[1;35m";
 constexpr std::string_view kCyan = "\x1b[1;36m";
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr std::string_view kNoteIndent = "    ";
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-constexpr unsigned kNibbleBits = 4;
-constexpr std::uint8_t kNibbleMask = 0x0F;
-
-void append_hex_byte(std::string& out, std::uint8_t byte) {
-    out += kHexDigits[byte >> kNibbleBits];
-    out += kHexDigits[byte & kNibbleMask];
-}
 
 void append_styled(std::string& out, std::string_view text, std::string_view style, bool color) {
     if (color) {

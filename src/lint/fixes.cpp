@@ -65,9 +65,9 @@ SplitLine next_line(std::string_view text, std::size_t& at) {
     if (text[at] == kLf) {
         line.end = LineEnd::lf;
         at += 1;
-    } else if (text.substr(at).starts_with(kCrLf)) {
+    } else if (text.substr(at).starts_with(kLineEnd)) {
         line.end = LineEnd::cr_lf;
-        at += kCrLf.size();
+        at += kLineEnd.size();
     } else {
         line.end = LineEnd::cr;
         at += 1;
@@ -189,7 +189,7 @@ FixResult fix_description(std::string_view file_bytes, const FixRequest& request
         if (line.end != LineEnd::cr_lf) {
             tally.count(FixKind::line_ends);
         }
-        result.bytes += kCrLf;
+        result.bytes += kLineEnd;
     }
     result.bytes += tail;
     result.applied = tally.applied();

@@ -10,7 +10,6 @@ namespace pdrchk::lint {
 namespace {
 
 constexpr std::string_view kRunFix = "; run pdrlint --fix";
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 constexpr unsigned kNibbleBits = 4;
 constexpr std::uint8_t kNibbleMask = 0x0F;
 constexpr std::size_t kCodePointDigits = 4;
@@ -41,7 +40,9 @@ std::optional<std::string_view> invisible_name(char32_t code_point) {
 }
 
 std::string hex_byte(std::uint8_t byte) {
-    return {kHexDigits[byte >> kNibbleBits], kHexDigits[byte & kNibbleMask]};
+    std::string digits;
+    append_hex_byte(digits, byte);
+    return digits;
 }
 
 // "C2 A0"
