@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "format/report.h"
 #include "format/utf8.h"
 
 namespace pdrchk::lint {
@@ -44,20 +45,12 @@ std::string position_of(const LintFinding& finding) {
     return position;
 }
 
-std::string counted(int count, std::string_view noun) {
-    std::string text = std::to_string(count) + ' ';
-    text += noun;
-    if (count != 1) {
-        text += 's';
-    }
-    return text;
-}
-
 std::string verdict_text(const FileVerdict& verdict) {
     if (verdict.errors > 0) {
-        std::string text = counted(verdict.errors, "error");
+        std::string text = counted(static_cast<std::uint64_t>(verdict.errors), "error", "errors");
         if (verdict.warnings > 0) {
-            text += ", " + counted(verdict.warnings, "warning");
+            text +=
+                ", " + counted(static_cast<std::uint64_t>(verdict.warnings), "warning", "warnings");
         }
         return text;
     }
@@ -66,12 +59,15 @@ std::string verdict_text(const FileVerdict& verdict) {
                                ? "stamped, verification ID " + verdict.verification_id + " verifies"
                                : std::string("stamped, but the stamp does not verify");
         if (verdict.warnings > 0) {
-            text += "; " + counted(verdict.warnings, "warning");
+            text +=
+                "; " + counted(static_cast<std::uint64_t>(verdict.warnings), "warning", "warnings");
         }
         return text;
     }
     if (verdict.warnings > 0) {
-        return "passes with " + counted(verdict.warnings, "warning") + "; pdrchk.exe will stamp it";
+        return "passes with " +
+               counted(static_cast<std::uint64_t>(verdict.warnings), "warning", "warnings") +
+               "; pdrchk.exe will stamp it";
     }
     return "passes; pdrchk.exe will stamp it";
 }
@@ -219,14 +215,6 @@ void append_text_finding(std::string& out, const LintFinding& finding, bool colo
         append_printable_name(out, note);
         out += '\n';
     }
-}
-
-std::string closing_line(const FileVerdict& verdict) {
-    std::string line;
-    append_printable_name(line, verdict.file);
-    line += ": ";
-    line += verdict_text(verdict);
-    return line;
 }
 
 void append_text_closing(std::string& out, const FileVerdict& verdict, bool color) {

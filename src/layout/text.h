@@ -31,6 +31,24 @@ constexpr std::string_view trim(std::string_view text) {
     return text;
 }
 
+// A space or a tab: what an editor shows as nothing.
+constexpr bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// True for a line that is not empty and holds nothing but spaces and tabs.
+constexpr bool holds_only_blanks(std::string_view line) {
+    if (line.empty()) {
+        return false;
+    }
+    for (const char c : line) {
+        if (!is_blank(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Only the letters a to z change.
 std::string upper_case(std::string_view text);
 

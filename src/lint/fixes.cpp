@@ -75,14 +75,6 @@ SplitLine next_line(std::string_view text, std::size_t& at) {
     return line;
 }
 
-constexpr bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-bool holds_only_blanks(std::string_view line) {
-    return !line.empty() && std::all_of(line.begin(), line.end(), is_blank);
-}
-
 bool replace_punctuation(std::string& line) {
     std::string fixed;
     bool changed = false;

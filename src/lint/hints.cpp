@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "format/report.h"
 #include "format/utf8.h"
 
 namespace pdrchk::lint {
@@ -71,19 +72,6 @@ std::string column_text(std::size_t index) {
     return "column " + std::to_string(index + 1);
 }
 
-std::string counted(std::size_t count, std::string_view noun) {
-    std::string text = std::to_string(count) + ' ';
-    text += noun;
-    if (count != 1) {
-        text += 's';
-    }
-    return text;
-}
-
-constexpr bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 constexpr bool is_control(std::uint8_t byte) {
     return byte < kFirstPrintable || byte == kDelete;
 }
@@ -93,16 +81,12 @@ std::string blanks_text(std::string_view blanks) {
     const auto tabs = static_cast<std::size_t>(std::count(blanks.begin(), blanks.end(), '\t'));
     const std::size_t spaces = blanks.size() - tabs;
     if (tabs == 0) {
-        return counted(spaces, "space");
+        return counted(spaces, "space", "spaces");
     }
     if (spaces == 0) {
-        return counted(tabs, "tab");
+        return counted(tabs, "tab", "tabs");
     }
-    return counted(spaces, "space") + " and " + counted(tabs, "tab");
-}
-
-bool holds_only_blanks(std::string_view line) {
-    return !line.empty() && std::all_of(line.begin(), line.end(), is_blank);
+    return counted(spaces, "space", "spaces") + " and " + counted(tabs, "tab", "tabs");
 }
 
 // What an author cannot see at `at`, described with its column; nothing for a visible byte.

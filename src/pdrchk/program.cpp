@@ -25,7 +25,7 @@ Ending run(System& system, Console& console) {
     }
     // The option is reported only after the file's layout, but it decides the lock: only a
     // run that may stamp holds the file alone.
-    const CommandOption option = read_command_line(system.command_tail());
+    const CommandOption option = read_command_option(system.command_tail());
     const LockKind lock = option == CommandOption::none ? LockKind::exclusive : LockKind::shared;
     HeldDescription held;
     if (std::optional<Ending> end = hold_description(system, description_path, lock, held)) {

@@ -12,7 +12,9 @@ namespace {
 
 using enum FindingCode;
 
-bool is_blank(std::string_view line) {
+// A line that is not empty but that trimming empties: spaces (or NULs) where pdrchk.exe
+// wants an empty line.
+bool trims_to_nothing(std::string_view line) {
     return !line.empty() && trim(line).empty();
 }
 
@@ -166,7 +168,7 @@ class RecoveringWalker {
                 return false;
             }
             if (looks_like_title(line_at(cursor_))) {
-                if (is_blank(line_at(cursor_ - 1))) {
+                if (trims_to_nothing(line_at(cursor_ - 1))) {
                     result_.blank_closing_lines.insert(cursor_ - 1);
                 }
                 add(empty_line_required, cursor_);
@@ -178,7 +180,7 @@ class RecoveringWalker {
 
     // The file ended inside field_.
     void close_at_end() {
-        if (is_blank(line_at(last_line()))) {
+        if (trims_to_nothing(line_at(last_line()))) {
             result_.blank_closing_lines.insert(last_line());
         }
         if (field_ == kFieldCount) {

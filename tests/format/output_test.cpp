@@ -121,7 +121,6 @@ class ClosingLine : public ::testing::TestWithParam<ClosingRow> {};
 
 TEST_P(ClosingLine, CountsOrPassesOrNamesTheStamp) {
     const ClosingRow& row = GetParam();
-    EXPECT_EQ(closing_line(row.verdict), row.line);
     std::string out;
     append_text_closing(out, row.verdict, false);
     EXPECT_EQ(out, row.line + "\n");
