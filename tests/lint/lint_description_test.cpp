@@ -16,6 +16,8 @@ namespace {
 
 using lint::LintResult;
 
+bool pdrchk_passes(const std::string& bytes, bool stamped);
+
 LintResult lint(const std::string& bytes) {
     return lint::lint_description(load_lines_leniently(bytes, max_file_lines()),
                                   {"README.PDR", std::nullopt, "README.PDR"});
@@ -174,6 +176,31 @@ TEST(LintDescription, UnlistedNamesPastTheCapAreOneFindingWithTheCount) {
     EXPECT_EQ(notes.front(), "\"EXTRA0.DAT\" is in the folder but not in the list");
     EXPECT_EQ(notes.back(), "and 50 more files are in the folder but not in the list");
     EXPECT_EQ(result.verdict.errors, 0);
+}
+
+// One line may follow the last field's closing empty line (line 67); from the second on, one
+// PDR209 names the first line too many, and pdrchk.exe fails the file too.
+TEST(LintDescription, MoreThanOneLineAfterTheLastFieldIsOneFinding) {
+    struct Row {
+        std::vector<std::string> trailing;
+        std::vector<std::string> findings;
+    };
+    const Row rows[] = {
+        {{}, {}},
+        {{"     one"}, {}},
+        {{""}, {}},
+        {{"     one", "     two"}, {"PDR209@69"}},
+        {{"", ""}, {"PDR209@69"}},
+        {{"     one", "     two", "     three"}, {"PDR209@69"}},
+    };
+    for (const Row& row : rows) {
+        const std::string bytes = Description().trailing(row.trailing).bytes();
+        const LintResult result = lint(bytes);
+        const std::string shown = ::testing::PrintToString(row.trailing);
+        EXPECT_EQ(codes_and_lines(result), row.findings) << shown;
+        EXPECT_EQ(result.verdict.errors, static_cast<int>(row.findings.size())) << shown;
+        EXPECT_EQ(pdrchk_passes(bytes, false), row.findings.empty()) << shown;
+    }
 }
 
 TEST(LintDescription, WhatPdrchkPrintsIsNotedOnTheFaultItStandsFor) {
