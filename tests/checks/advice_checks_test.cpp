@@ -72,6 +72,13 @@ TEST(FileListAgainstFolder, ComparesIgnoringCaseAndExemptsTheDescription) {
     EXPECT_EQ(found[1].name, "EXTRA.TXT");
 }
 
+// "F123": a name of the folder.
+std::string folder_name(std::size_t n) {
+    std::string name = "F";
+    name += std::to_string(n);
+    return name;
+}
+
 // A folder of a million names gives at most the cap of named findings and one that counts
 // the rest.
 TEST(FileListAgainstFolder, UnlistedNamesOfAHugeFolderAreCapped) {
@@ -82,13 +89,13 @@ TEST(FileListAgainstFolder, UnlistedNamesOfAHugeFolderAreCapped) {
     folder.reserve(kNames + 1);
     folder.emplace_back("KEPT.DAT");
     for (std::size_t n = 0; n < kNames; ++n) {
-        folder.push_back("F" + std::to_string(n));
+        folder.push_back(folder_name(n));
     }
     const std::vector<NameFinding> found = check_file_list_against_folder(entries, 1, folder, {});
     ASSERT_EQ(found.size(), kMaxUnlistedFindings + 1);
     for (std::size_t n = 0; n < kMaxUnlistedFindings; ++n) {
         EXPECT_EQ(found[n].finding.code, FindingCode::file_not_listed);
-        EXPECT_EQ(found[n].name, "F" + std::to_string(n));
+        EXPECT_EQ(found[n].name, folder_name(n));
     }
     EXPECT_EQ(found.back().finding,
               (Finding{FindingCode::file_not_listed, 1, 0,
