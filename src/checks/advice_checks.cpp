@@ -10,8 +10,6 @@
 namespace pdrchk {
 namespace {
 
-constexpr std::int16_t kPartNumberField = 7;
-constexpr std::int16_t kTotalPartsField = 8;
 constexpr std::size_t kMaxSmallNumberDigits = 2;
 constexpr std::string_view kDigits = "0123456789";
 constexpr std::string_view kHeaderFirstWord = "FILE";

@@ -20,6 +20,11 @@ namespace pdrchk {
 // one finding that counts them, so a folder of a million names costs bounded output.
 inline constexpr std::size_t kMaxUnlistedFindings = 100;
 
+// The fields these checks read, by number.
+inline constexpr std::int16_t kPartNumberField = 7;
+inline constexpr std::int16_t kTotalPartsField = 8;
+inline constexpr std::int16_t kFileListField = 18;
+
 // A finding about one name: of the list, or of the folder.
 struct NameFinding {
     Finding finding;

@@ -17,9 +17,6 @@ namespace {
 
 using enum FindingCode;
 
-constexpr std::int16_t kPartNumberField = 7;
-constexpr std::int16_t kTotalPartsField = 8;
-constexpr std::int16_t kFileListField = 18;
 constexpr std::string_view kNumberToken = "{n}";
 constexpr std::string_view kTitleToken = "{title}";
 
