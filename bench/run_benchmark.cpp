@@ -6,6 +6,7 @@
 #include "support/description.h"
 #include "support/session.h"
 #ifdef PDRCHK_BENCH_LINT
+#include "checks/field_table.h"
 #include "lint/lint_description.h"
 #endif
 
@@ -51,12 +52,12 @@ void BM_Lint304LinesStamped(benchmark::State& state) {
     stamping.run();
     const std::string stamped = stamping.file();
     const lint::LintOptions options{"README.PDR", std::nullopt};
-    if (!lint::lint_description(lint::read_description(stamped), options).stamped) {
+    if (!lint::lint_description(load_lines_leniently(stamped, max_file_lines()), options).stamped) {
         state.SkipWithError("the description was not stamped");
         return;
     }
     for (auto _ : state) {
-        const lint::DescriptionText text = lint::read_description(stamped);
+        const LenientText text = load_lines_leniently(stamped, max_file_lines());
         benchmark::DoNotOptimize(lint::lint_description(text, options));
     }
 }

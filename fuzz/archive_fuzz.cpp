@@ -11,9 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "checks/field_table.h"
 #include "intake/archive_scan.h"
 #include "lint/lint_description.h"
 #include "pdrlint/program.h"
+#include "platform/memory_file.h"
 #include "promise.h"
 #include "support/fake_system.h"
 
@@ -32,13 +34,13 @@ bool printable_line_text(std::string_view text) {
 }
 
 void check_scan(const std::string& bytes) {
-    pdrchk::lint::MemoryFile file(bytes);
+    pdrchk::MemoryFile file(bytes);
     const pdrchk::lint::ArchiveScan scan =
         pdrchk::lint::scan_archive(file, "FUZZ.ZIP", kScanBudget);
     expect(scan.fault.empty() || scan.is_archive, "a fault is told only of an archive");
     for (const pdrchk::lint::ArchivedDescription& found : scan.descriptions) {
         expect(found.shown.starts_with("FUZZ.ZIP!"), "an entry is shown inside its archive");
-        expect(found.text.lines.size() <= pdrchk::lint::kMaxReadLines,
+        expect(found.text.lines.size() <= pdrchk::kMaxReadLines,
                "an entry is read to the line bound at most");
         pdrchk::lint::lint_description(found.text, {found.shown, found.neighbours, found.own_name});
     }

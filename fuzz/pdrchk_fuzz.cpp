@@ -13,8 +13,10 @@
 #include <string_view>
 
 #if PDRCHK_FUZZ_LINT
+#include "checks/field_table.h"
 #include "intake/archive_scan.h"
 #include "lint/lint_description.h"
+#include "platform/memory_file.h"
 #endif
 #include "pdrchk/program.h"
 #include "promise.h"
@@ -72,7 +74,8 @@ std::string stamped(const std::string& original, const std::string& id) {
 // an unstamped copy, or V on a stamped one.
 void check_lint_verdict(const std::string& original) {
     const pdrchk::lint::LintResult lint = pdrchk::lint::lint_description(
-        pdrchk::lint::read_description(original), {"README.PDR", std::nullopt, "README.PDR"});
+        pdrchk::load_lines_leniently(original, pdrchk::max_file_lines()),
+        {"README.PDR", std::nullopt, "README.PDR"});
     Session fresh(original);
     const std::string out = fresh.run(lint.stamped ? "V" : "");
     const bool passes = out.find("PDRCHK successfuly verified README.PDR\r\n") != std::string::npos;
@@ -86,10 +89,10 @@ void check_lint_verdict(const std::string& original) {
 // The same bytes as an archive: whatever they hold, the scan ends, and every description it
 // finds keeps within the reader's bounds.
 void check_archive(const std::string& bytes) {
-    pdrchk::lint::MemoryFile file(bytes);
+    pdrchk::MemoryFile file(bytes);
     const pdrchk::lint::ArchiveScan scan = pdrchk::lint::scan_archive(file, "FUZZ.ZIP");
     for (const pdrchk::lint::ArchivedDescription& found : scan.descriptions) {
-        expect(found.text.lines.size() <= pdrchk::lint::kMaxReadLines,
+        expect(found.text.lines.size() <= pdrchk::kMaxReadLines,
                "an entry is read to the line bound at most");
         pdrchk::lint::lint_description(found.text, {found.shown, found.neighbours, found.own_name});
     }

@@ -1,10 +1,14 @@
 // A finding is a value: what was found (a stable code), where (line, and column where known)
-// and the number it names (a limit). Front ends render it; the checks never print.
+// and the number it names (a limit). Front ends render it; the checks never print. pdrlint's
+// worded finding and a file's verdict are values too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "layout/line_store.h"
 
@@ -84,6 +88,15 @@ enum class FindingCode : std::uint8_t {
 // Whether pdrlint counts a finding as an error (the file does not pass) or a warning.
 enum class Severity { error, warning };
 
+// What a finding is about; the hundreds of its id say the same (PDR1xx, PDR2xx, ...).
+enum class Category {
+    lines,   // a line's length, margin, end, or the number of lines
+    layout,  // the order of the fields and their empty lines
+    values,  // a field's value
+    stamp,   // the verification stamp
+    advice,  // what pdrlint warns of and pdrchk.exe does not check
+};
+
 // How pdrlint words and explains each finding: a short message (with {n} for the number it
 // names and {title} for a field's title), what causes it, how to fix it, and its severity.
 struct FindingHelp {
@@ -112,5 +125,49 @@ std::optional<Finding> line_fault_finding(const LineFault& fault);
 
 // The stable printable id of a code, such as "PDR101".
 std::string_view code_id(FindingCode code);
+
+Category category_of(FindingCode code);
+
+// An edit of the file's bytes that mends a finding: `length` bytes from `offset` become
+// `replacement`. Offsets are the file's own, so edits need no line numbers.
+struct ByteEdit {
+    std::uint64_t offset = 0;
+    std::size_t length = 0;
+    std::string replacement;
+    bool operator==(const ByteEdit&) const = default;
+};
+
+// A finding as pdrlint reports it, worded, with the file it is in. Positions count bytes, as
+// the format's limits do; the SARIF log converts them.
+struct LintFinding {
+    std::string file;  // as shown to the user: "README.PDR", "sub/README.PDR"
+    int line = 0;      // 1-based; 0 when the finding is about the whole file
+    int column = 0;    // 1-based byte column; 0 when unknown
+    // 1-based byte column of the first byte after the span (exclusive, as SARIF's endColumn),
+    // so a single byte at column 76 spans 76 to 77; empty when the span's end is unknown.
+    std::optional<int> end_column;
+    Severity severity = Severity::error;
+    FindingCode code = FindingCode::line_too_long;
+    std::string message;             // "line is longer than 75 characters"
+    std::vector<std::string> notes;  // hints, each printed as a note of its own
+    std::vector<ByteEdit> fixes;     // what pdrlint --fix changes to mend it; may be none
+};
+
+// One rule as the SARIF log's tool driver lists it.
+struct RuleInfo {
+    std::string_view code;  // the printable id
+    std::string_view short_description;
+    std::string_view help;
+};
+
+// The result for one file, printed after its findings.
+struct FileVerdict {
+    std::string file;
+    int errors = 0;
+    int warnings = 0;
+    bool stamped = false;
+    std::string verification_id;  // the stamp's identifier, when stamped
+    bool stamp_verifies = false;
+};
 
 }  // namespace pdrchk

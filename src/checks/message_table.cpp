@@ -26,6 +26,7 @@ enum class Shape {
 struct MessageRow {
     FindingCode code;
     std::string_view id;
+    Category category;
     Shape shape;
     std::string_view text;
     std::string_view middle;
@@ -34,12 +35,15 @@ struct MessageRow {
 
 using enum FindingCode;
 
+constexpr std::size_t kIdCategoryDigit = 3;  // "PDR1xx"
+
 // One entry per code, laid out by hand so that each reads as a block.
 // clang-format off
 constexpr std::array kMessages{
     MessageRow{
         line_too_long,
         "PDR101",
+        Category::lines,
         Shape::text_line,
         msg::kLineTooLong,
         {},
@@ -53,6 +57,7 @@ constexpr std::array kMessages{
     MessageRow{
         bad_margin,
         "PDR102",
+        Category::lines,
         Shape::margin,
         msg::kBadMargin,
         {},
@@ -64,6 +69,7 @@ constexpr std::array kMessages{
          Severity::error}},
     MessageRow{too_many_lines,
                 "PDR103",
+                Category::lines,
                 Shape::too_many_lines,
                 msg::kTooLongFound,
                 {},
@@ -74,6 +80,7 @@ constexpr std::array kMessages{
                  Severity::error}},
     MessageRow{stamp_would_overfill,
                 "PDR104",
+                Category::lines,
                 Shape::too_many_lines,
                 msg::kTooLongFound,
                 {},
@@ -84,6 +91,7 @@ constexpr std::array kMessages{
     MessageRow{
         invalid_title,
         "PDR201",
+        Category::layout,
         Shape::text_line,
         msg::kInvalidTitle,
         {},
@@ -95,6 +103,7 @@ constexpr std::array kMessages{
     MessageRow{
         empty_line_required,
         "PDR202",
+        Category::layout,
         Shape::text_line,
         msg::kEmptyLineRequired,
         {},
@@ -105,6 +114,7 @@ constexpr std::array kMessages{
     MessageRow{
         invalid_format,
         "PDR203",
+        Category::layout,
         Shape::format_error,
         msg::kBadFormat,
         {},
@@ -116,6 +126,7 @@ constexpr std::array kMessages{
          Severity::error}},
     MessageRow{space_required,
                 "PDR204",
+                Category::layout,
                 Shape::text_line,
                 msg::kSpaceRequired,
                 {},
@@ -124,6 +135,7 @@ constexpr std::array kMessages{
                  "Put a space between the title and the value.", Severity::error}},
     MessageRow{program_name_required,
                 "PDR301",
+                Category::values,
                 Shape::text_line,
                 msg::kProgramNameRequired,
                 {},
@@ -132,6 +144,7 @@ constexpr std::array kMessages{
                  "Give the program's name.", Severity::error}},
     MessageRow{version_required,
                 "PDR302",
+                Category::values,
                 Shape::text_line,
                 msg::kVersionRequired,
                 {},
@@ -139,6 +152,7 @@ constexpr std::array kMessages{
                  "Give the version on the title line.", Severity::error}},
     MessageRow{software_type_required,
                 "PDR303",
+                Category::values,
                 Shape::text_line,
                 msg::kSoftwareTypeRequired,
                 {},
@@ -149,6 +163,7 @@ constexpr std::array kMessages{
                  Severity::error}},
     MessageRow{disk_number_required,
                 "PDR304",
+                Category::values,
                 Shape::text_line,
                 msg::kDiskNumberRequired,
                 {},
@@ -156,6 +171,7 @@ constexpr std::array kMessages{
                  "Give the number, 1 to 99.", Severity::error}},
     MessageRow{invalid_disk_quantity,
                 "PDR305",
+                Category::values,
                 Shape::text_line,
                 msg::kInvalidDiskQuantity,
                 {},
@@ -165,6 +181,7 @@ constexpr std::array kMessages{
     MessageRow{
         category_required,
         "PDR306",
+        Category::values,
         Shape::text_line,
         msg::kCategoryRequired,
         {},
@@ -172,6 +189,7 @@ constexpr std::array kMessages{
          "Give the category.", Severity::error}},
     MessageRow{hardware_required,
                 "PDR307",
+                Category::values,
                 Shape::text_line,
                 msg::kHardwareRequired,
                 {},
@@ -181,6 +199,7 @@ constexpr std::array kMessages{
                  "List what the program needs.", Severity::error}},
     MessageRow{hardware_too_many_lines,
                 "PDR308",
+                Category::values,
                 Shape::text_alone,
                 msg::kHardwareTooManyLines,
                 {},
@@ -189,6 +208,7 @@ constexpr std::array kMessages{
                  "Shorten the list.", Severity::error}},
     MessageRow{software_required,
                 "PDR309",
+                Category::values,
                 Shape::text_line,
                 msg::kSoftwareRequired,
                 {},
@@ -197,6 +217,7 @@ constexpr std::array kMessages{
                  "List what the program needs.", Severity::error}},
     MessageRow{software_too_many_lines,
                 "PDR310",
+                Category::values,
                 Shape::text_alone,
                 msg::kSoftwareTooManyLines,
                 {},
@@ -206,6 +227,7 @@ constexpr std::array kMessages{
     MessageRow{
         one_line_required,
         "PDR311",
+        Category::values,
         Shape::text_line,
         msg::kOneLineRequired,
         {},
@@ -213,6 +235,7 @@ constexpr std::array kMessages{
          "Describe the program in at most 40 characters.", Severity::error}},
     MessageRow{one_line_too_long,
                 "PDR312",
+                Category::values,
                 Shape::text_line,
                 msg::kOneLineTooLong,
                 {},
@@ -222,6 +245,7 @@ constexpr std::array kMessages{
                  "Shorten it to one line of at most 40 characters.", Severity::error}},
     MessageRow{two_line_required,
                 "PDR313",
+                Category::values,
                 Shape::text_line,
                 msg::kTwoLineRequired,
                 {},
@@ -230,6 +254,7 @@ constexpr std::array kMessages{
                  "Describe the program in at most 140 characters.", Severity::error}},
     MessageRow{two_line_too_long,
                 "PDR314",
+                Category::values,
                 Shape::text_line,
                 msg::kTwoLineTooLong,
                 {},
@@ -239,6 +264,7 @@ constexpr std::array kMessages{
                  "Shorten it.", Severity::error}},
     MessageRow{long_required,
                 "PDR315",
+                Category::values,
                 Shape::text_line,
                 msg::kLongRequired,
                 {},
@@ -248,6 +274,7 @@ constexpr std::array kMessages{
     MessageRow{
         long_too_long,
         "PDR316",
+        Category::values,
         Shape::limit_line,
         msg::kLongTooLong,
         msg::kCharLimitAtLine,
@@ -256,6 +283,7 @@ constexpr std::array kMessages{
          "Shorten it.", Severity::error}},
     MessageRow{installation_required,
                 "PDR317",
+                Category::values,
                 Shape::text_line,
                 msg::kInstallationRequired,
                 {},
@@ -265,6 +293,7 @@ constexpr std::array kMessages{
     MessageRow{
         installation_too_long,
         "PDR318",
+        Category::values,
         Shape::limit_line,
         msg::kInstallationTooLong,
         msg::kCharLimitAtLine,
@@ -273,6 +302,7 @@ constexpr std::array kMessages{
          "Shorten them.", Severity::error}},
     MessageRow{startup_required,
                 "PDR319",
+                Category::values,
                 Shape::text_line,
                 msg::kStartupRequired,
                 {},
@@ -282,6 +312,7 @@ constexpr std::array kMessages{
     MessageRow{
         startup_too_long,
         "PDR320",
+        Category::values,
         Shape::limit_line,
         msg::kStartupTooLong,
         msg::kCharLimitAtLine,
@@ -290,6 +321,7 @@ constexpr std::array kMessages{
          "Shorten them.", Severity::error}},
     MessageRow{keywords_required,
                 "PDR321",
+                Category::values,
                 Shape::text_line,
                 msg::kKeywordsRequired,
                 {},
@@ -297,6 +329,7 @@ constexpr std::array kMessages{
                  "Give a few keywords on the title line.", Severity::error}},
     MessageRow{file_list_format,
                 "PDR322",
+                Category::values,
                 Shape::text_line,
                 msg::kFileListFormat,
                 {},
@@ -308,6 +341,7 @@ constexpr std::array kMessages{
                  Severity::error}},
     MessageRow{file_list_required,
                 "PDR323",
+                Category::values,
                 Shape::text_line,
                 msg::kFileListRequired,
                 {},
@@ -315,6 +349,7 @@ constexpr std::array kMessages{
                  "List the files, one per line below the title.", Severity::error}},
     MessageRow{company_required,
                 "PDR324",
+                Category::values,
                 Shape::text_line,
                 msg::kCompanyRequired,
                 {},
@@ -323,6 +358,7 @@ constexpr std::array kMessages{
                  "Give the author's name or the company's.", Severity::error}},
     MessageRow{company_too_long,
                 "PDR325",
+                Category::values,
                 Shape::limit_line,
                 msg::kCompanyTooLong,
                 msg::kCharLimitAtLine,
@@ -332,6 +368,7 @@ constexpr std::array kMessages{
                  "Shorten it.", Severity::error}},
     MessageRow{address_required,
                 "PDR326",
+                Category::values,
                 Shape::text_line,
                 msg::kAddressRequired,
                 {},
@@ -340,6 +377,7 @@ constexpr std::array kMessages{
                  "Give the address.", Severity::error}},
     MessageRow{address_too_long,
                 "PDR327",
+                Category::values,
                 Shape::address_warning,
                 msg::kAddressTooLong,
                 msg::kCharLimitAtLine,
@@ -349,6 +387,7 @@ constexpr std::array kMessages{
                  "Shorten the address.", Severity::warning}},
     MessageRow{address_too_many_lines,
                 "PDR328",
+                Category::values,
                 Shape::limit_line,
                 msg::kAddressTooLong,
                 msg::kLineLimitAtLine,
@@ -358,6 +397,7 @@ constexpr std::array kMessages{
     MessageRow{
         bbs_name_required,
         "PDR329",
+        Category::values,
         Shape::text_line,
         msg::kBbsNameRequired,
         {},
@@ -365,6 +405,7 @@ constexpr std::array kMessages{
          "Give a DOS file name such as PROGNAME.ZIP.", Severity::error}},
     MessageRow{invalid_bbs_name,
                 "PDR330",
+                Category::values,
                 Shape::text_line,
                 msg::kInvalidBbsName,
                 {},
@@ -374,6 +415,7 @@ constexpr std::array kMessages{
                  "Use a name such as PROGNAM.ZIP.", Severity::error}},
     MessageRow{last_update_required,
                 "PDR331",
+                Category::values,
                 Shape::text_line,
                 msg::kLastUpdateRequired,
                 {},
@@ -382,6 +424,7 @@ constexpr std::array kMessages{
                  "Give the date on the title line.", Severity::error}},
     MessageRow{distribution_required,
                 "PDR332",
+                Category::values,
                 Shape::text_line,
                 msg::kDistributionRequired,
                 {},
@@ -391,6 +434,7 @@ constexpr std::array kMessages{
     MessageRow{
         distribution_too_long,
         "PDR333",
+        Category::values,
         Shape::limit_line,
         msg::kDistributionTooLong,
         msg::kCharLimitAtLine,
@@ -400,6 +444,7 @@ constexpr std::array kMessages{
     MessageRow{
         asp_too_long,
         "PDR334",
+        Category::values,
         Shape::limit_line,
         msg::kAspTooLong,
         msg::kCharLimitAtLine,
@@ -409,6 +454,7 @@ constexpr std::array kMessages{
     MessageRow{
         special_too_long,
         "PDR335",
+        Category::values,
         Shape::limit_line,
         msg::kSpecialTooLong,
         msg::kCharLimitAtLine,
@@ -418,6 +464,7 @@ constexpr std::array kMessages{
     MessageRow{
         vendor_too_long,
         "PDR336",
+        Category::values,
         Shape::limit_line,
         msg::kVendorTooLong,
         msg::kCharLimitAtLine,
@@ -426,6 +473,7 @@ constexpr std::array kMessages{
          "Shorten them.", Severity::error}},
     MessageRow{spelling_required,
                 "PDR337",
+                Category::values,
                 Shape::text_line,
                 msg::kSpellingRequired,
                 {},
@@ -435,6 +483,7 @@ constexpr std::array kMessages{
     MessageRow{
         previously_verified,
         "PDR401",
+        Category::stamp,
         Shape::text_alone,
         msg::kPreviouslyVerified,
         {},
@@ -444,6 +493,7 @@ constexpr std::array kMessages{
          Severity::error}},
     MessageRow{verification_failed,
                 "PDR402",
+                Category::stamp,
                 Shape::text_alone,
                 msg::kVerificationFailed,
                 {},
@@ -455,6 +505,7 @@ constexpr std::array kMessages{
     MessageRow{
         lf_line_end,
         "PDR105",
+        Category::lines,
         Shape::none,
         {},
         {},
@@ -464,6 +515,7 @@ constexpr std::array kMessages{
          "Save the file with CR LF line ends; pdrlint --fix converts them.", Severity::warning}},
     MessageRow{missing_final_line_end,
                 "PDR106",
+                Category::lines,
                 Shape::none,
                 {},
                 {},
@@ -473,6 +525,7 @@ constexpr std::array kMessages{
                  "End the last line with CR LF.", Severity::warning}},
     MessageRow{data_after_ctrl_z,
                 "PDR107",
+                Category::lines,
                 Shape::none,
                 {},
                 {},
@@ -483,6 +536,7 @@ constexpr std::array kMessages{
                  Severity::warning}},
     MessageRow{lines_not_read,
                 "PDR108",
+                Category::lines,
                 Shape::none,
                 {},
                 {},
@@ -492,6 +546,7 @@ constexpr std::array kMessages{
                  "Break the line; save the file with CR LF line ends.", Severity::error}},
     MessageRow{extra_empty_line,
                 "PDR205",
+                Category::layout,
                 Shape::none,
                 {},
                 {},
@@ -502,6 +557,7 @@ constexpr std::array kMessages{
                  "Delete the empty line.", Severity::error}},
     MessageRow{field_missing,
                 "PDR206",
+                Category::layout,
                 Shape::none,
                 {},
                 {},
@@ -512,6 +568,7 @@ constexpr std::array kMessages{
     MessageRow{
         title_case,
         "PDR207",
+        Category::layout,
         Shape::none,
         {},
         {},
@@ -521,6 +578,7 @@ constexpr std::array kMessages{
     MessageRow{
         closing_line_missing,
         "PDR208",
+        Category::layout,
         Shape::none,
         {},
         {},
@@ -529,6 +587,7 @@ constexpr std::array kMessages{
          "End the file with an empty line after the last field.", Severity::error}},
     MessageRow{extra_lines_at_end,
                 "PDR209",
+                Category::layout,
                 Shape::none,
                 {},
                 {},
@@ -538,6 +597,7 @@ constexpr std::array kMessages{
                  "Delete the extra lines.", Severity::error}},
     MessageRow{part_above_total,
                 "PDR501",
+                Category::advice,
                 Shape::none,
                 {},
                 {},
@@ -546,6 +606,7 @@ constexpr std::array kMessages{
                  "Check the disk numbers.", Severity::warning}},
     MessageRow{file_list_header,
                 "PDR502",
+                Category::advice,
                 Shape::none,
                 {},
                 {},
@@ -555,6 +616,7 @@ constexpr std::array kMessages{
                  "Remove the heading; list the files only.", Severity::warning}},
     MessageRow{listed_file_missing,
                 "PDR503",
+                Category::advice,
                 Shape::none,
                 {},
                 {},
@@ -564,6 +626,7 @@ constexpr std::array kMessages{
                  "Add the file, or correct the list.", Severity::warning}},
     MessageRow{file_not_listed,
                 "PDR504",
+                Category::advice,
                 Shape::none,
                 {},
                 {},
@@ -584,6 +647,19 @@ constexpr bool table_follows_the_codes() {
 }
 static_assert(table_follows_the_codes(), "one row per code, in the order of the codes");
 
+// An id's hundreds name its category: PDR1xx the lines, PDR2xx the order of the fields, and so
+// on, as the documentation lists them.
+constexpr bool ids_follow_the_categories() {
+    for (const MessageRow& row : kMessages) {
+        const auto hundreds = static_cast<std::size_t>(row.id[kIdCategoryDigit] - '1');
+        if (hundreds != static_cast<std::size_t>(row.category)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(ids_follow_the_categories(), "each id in its category's hundreds");
+
 const MessageRow& row_of(FindingCode code) {
     return kMessages[static_cast<std::size_t>(code)];
 }
@@ -603,6 +679,10 @@ std::string limit_line(const MessageRow& row, const Finding& finding) {
 
 std::string_view code_id(FindingCode code) {
     return row_of(code).id;
+}
+
+Category category_of(FindingCode code) {
+    return row_of(code).category;
 }
 
 const FindingHelp& help_of(FindingCode code) {

@@ -41,7 +41,6 @@ class FieldScan {
     std::string_view next_text() const;
     void advance() { ++cursor_; }
 
-    const FieldView& field() const { return field_; }
     const TitleValue& value() const { return value_; }
     bool value_is_empty() const { return value_.length == 0; }
 

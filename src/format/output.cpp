@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "format/report.h"
 #include "format/utf8.h"
 
 namespace pdrchk::lint {
@@ -20,14 +21,6 @@ constexpr std::string_view kMagenta = "\x1b[1;35m";
 constexpr std::string_view kCyan = "\x1b[1;36m";
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr std::string_view kNoteIndent = "    ";
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-constexpr unsigned kNibbleBits = 4;
-constexpr std::uint8_t kNibbleMask = 0x0F;
-
-void append_hex_byte(std::string& out, std::uint8_t byte) {
-    out += kHexDigits[byte >> kNibbleBits];
-    out += kHexDigits[byte & kNibbleMask];
-}
 
 void append_styled(std::string& out, std::string_view text, std::string_view style, bool color) {
     if (color) {
@@ -52,20 +45,12 @@ std::string position_of(const LintFinding& finding) {
     return position;
 }
 
-std::string counted(int count, std::string_view noun) {
-    std::string text = std::to_string(count) + ' ';
-    text += noun;
-    if (count != 1) {
-        text += 's';
-    }
-    return text;
-}
-
 std::string verdict_text(const FileVerdict& verdict) {
     if (verdict.errors > 0) {
-        std::string text = counted(verdict.errors, "error");
+        std::string text = counted(static_cast<std::uint64_t>(verdict.errors), "error", "errors");
         if (verdict.warnings > 0) {
-            text += ", " + counted(verdict.warnings, "warning");
+            text +=
+                ", " + counted(static_cast<std::uint64_t>(verdict.warnings), "warning", "warnings");
         }
         return text;
     }
@@ -74,12 +59,15 @@ std::string verdict_text(const FileVerdict& verdict) {
                                ? "stamped, verification ID " + verdict.verification_id + " verifies"
                                : std::string("stamped, but the stamp does not verify");
         if (verdict.warnings > 0) {
-            text += "; " + counted(verdict.warnings, "warning");
+            text +=
+                "; " + counted(static_cast<std::uint64_t>(verdict.warnings), "warning", "warnings");
         }
         return text;
     }
     if (verdict.warnings > 0) {
-        return "passes with " + counted(verdict.warnings, "warning") + "; pdrchk.exe will stamp it";
+        return "passes with " +
+               counted(static_cast<std::uint64_t>(verdict.warnings), "warning", "warnings") +
+               "; pdrchk.exe will stamp it";
     }
     return "passes; pdrchk.exe will stamp it";
 }
@@ -150,9 +138,10 @@ Json sarif_region(const LintFinding& finding, const LineBytes& line_bytes) {
 
 Json sarif_result(const LintFinding& finding, const LineBytes& line_bytes,
                   std::span<const RuleInfo> rules) {
-    Json result = {{"ruleId", finding.code}};
+    const std::string_view id = code_id(finding.code);
+    Json result = {{"ruleId", id}};
     const auto rule = std::find_if(rules.begin(), rules.end(),
-                                   [&](const RuleInfo& info) { return info.code == finding.code; });
+                                   [&](const RuleInfo& info) { return info.code == id; });
     if (rule != rules.end()) {
         result["ruleIndex"] = rule - rules.begin();
     }
@@ -217,7 +206,7 @@ void append_text_finding(std::string& out, const LintFinding& finding, bool colo
     out += ' ';
     append_printable_name(out, finding.message);
     out += " [";
-    append_printable_name(out, finding.code);
+    append_printable_name(out, code_id(finding.code));
     out += "]\n";
     for (const std::string& note : finding.notes) {
         out += kNoteIndent;
@@ -226,14 +215,6 @@ void append_text_finding(std::string& out, const LintFinding& finding, bool colo
         append_printable_name(out, note);
         out += '\n';
     }
-}
-
-std::string closing_line(const FileVerdict& verdict) {
-    std::string line;
-    append_printable_name(line, verdict.file);
-    line += ": ";
-    line += verdict_text(verdict);
-    return line;
 }
 
 void append_text_closing(std::string& out, const FileVerdict& verdict, bool color) {
@@ -268,7 +249,7 @@ void append_json_finding(std::string& out, const LintFinding& finding) {
         {"column", position_or_null(finding.column)},
         {"end_column", finding.end_column ? Json(*finding.end_column) : Json(nullptr)},
         {"severity", severity_name(finding.severity)},
-        {"code", finding.code},
+        {"code", code_id(finding.code)},
         {"message", finding.message},
         {"hint", joined_notes(finding.notes)},
         {"notes", finding.notes},

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "checks/lint_finding.h"
+#include "checks/findings.h"
 
 namespace pdrchk::lint {
 
@@ -36,7 +36,6 @@ void append_text_finding(std::string& out, const LintFinding& finding, bool colo
 
 // "README.PDR: 3 errors, 1 warning", "README.PDR: passes; pdrchk.exe will stamp it", or
 // "README.PDR: stamped, verification ID PDRV0DD6 verifies"; warnings of a passing file follow.
-std::string closing_line(const FileVerdict& verdict);
 void append_text_closing(std::string& out, const FileVerdict& verdict, bool color);
 
 // --- JSON lines ----------------------------------------------------------------------------

@@ -32,11 +32,11 @@ nlohmann::json number_or_null(int number) {
     return number == 0 ? nlohmann::json(nullptr) : nlohmann::json(number);
 }
 
+}  // namespace
+
 std::string counted(std::uint64_t count, std::string_view one, std::string_view many) {
     return with_separators(count) + " " + std::string(count == 1 ? one : many);
 }
-
-}  // namespace
 
 std::string_view verdict_name(RowVerdict verdict) {
     switch (verdict) {

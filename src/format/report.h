@@ -63,6 +63,9 @@ struct Tally {
 // "1,234": decimal with thousands separators.
 std::string with_separators(std::uint64_t number);
 
+// "1 error", "1,234 descriptions": the count and the noun that goes with it.
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many);
+
 // "12,408 descriptions in 11,902 archives: 10,771 pass, 1,204 stamped, 311 fail,
 // 45 unreadable; 3.2 s". Pass, stamped and fail are always named, the rarer verdicts only
 // when they occur; the places are folders, archives, or both.

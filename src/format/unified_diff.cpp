@@ -9,9 +9,6 @@
 namespace pdrchk::lint {
 namespace {
 
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-constexpr unsigned kNibbleBits = 4;
-constexpr std::uint8_t kNibbleMask = 0x0F;
 constexpr std::uint8_t kFirstPrintable = 0x20;
 constexpr std::uint8_t kDelete = 0x7F;
 
@@ -28,7 +25,7 @@ std::vector<DiffLine> split_lines(std::string_view bytes) {
         const std::size_t stop = std::min(bytes.find_first_of("\r\n", at), bytes.size());
         std::size_t end_length = 0;
         if (stop < bytes.size()) {
-            end_length = bytes.substr(stop).starts_with(kCrLf) ? kCrLf.size() : 1;
+            end_length = bytes.substr(stop).starts_with(kLineEnd) ? kLineEnd.size() : 1;
         }
         lines.push_back({bytes.substr(at, stop - at), bytes.substr(stop, end_length)});
         at = stop + end_length;
@@ -118,14 +115,13 @@ void append_printable(std::string& out, std::string_view text) {
             out += c;
         } else {
             out += "\\x";
-            out += kHexDigits[byte >> kNibbleBits];
-            out += kHexDigits[byte & kNibbleMask];
+            append_hex_byte(out, byte);
         }
     }
 }
 
 std::string_view line_end_marker(std::string_view end) {
-    if (end == kCrLf) {
+    if (end == kLineEnd) {
         return {};
     }
     if (end == "\n") {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "checks/field_table.h"
 #include "layout/text.h"
 #include "verdict/locate.h"
 
@@ -306,9 +307,8 @@ class Utf8Names {
 #endif
 };
 
-bool is_description_name(std::string_view name) {
-    const std::string_view base = name.substr(folder_part(name).size());
-    return base.size() == kDescriptionName.size() && upper_case(base) == kDescriptionName;
+bool is_description_entry(std::string_view name) {
+    return is_description_name(name.substr(folder_part(name).size()));
 }
 
 // Whether passing over an entry means decompressing it: the archive is inside a compressed
@@ -352,9 +352,10 @@ class ArchiveWalk {
                 continue;
             }
             files.push_back(name);
-            if (is_description_name(name) && scan.descriptions.size() == kMaxArchivedDescriptions) {
+            if (is_description_entry(name) &&
+                scan.descriptions.size() == kMaxArchivedDescriptions) {
                 ++scan.unread_descriptions;
-            } else if (is_description_name(name)) {
+            } else if (is_description_entry(name)) {
                 scan.descriptions.push_back(read_entry(entry, name));
                 found_names.push_back(name);
             }
@@ -421,7 +422,7 @@ class ArchiveWalk {
             return found;
         }
         EntryFile file(reader_);
-        found.text = read_description(file);
+        found.text = load_lines_leniently(file, max_file_lines());
         found.capped = file.capped();
         budget_.spend(file.bytes_read());
         if (found.text.unreadable) {

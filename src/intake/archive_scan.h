@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lint/description_text.h"
+#include "layout/line_store.h"
 #include "platform/system.h"
 
 namespace pdrchk::lint {
@@ -27,7 +27,7 @@ inline constexpr std::size_t kMaxArchivedDescriptions = 64;
 
 struct ArchivedDescription {
     std::string shown;  // "ARCHIVE!PROG/README.PDR", the inner path escaped
-    DescriptionText text;
+    LenientText text;
     std::vector<std::string> neighbours;  // the files in the same folder of the archive
     std::string own_name;
     bool capped = false;  // kMaxEntryBytes were read and more was there

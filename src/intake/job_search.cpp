@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "intake/archive_scan.h"
 #include "intake/tree_walk.h"
 #include "layout/text.h"
 #include "platform/system.h"

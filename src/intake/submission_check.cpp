@@ -6,11 +6,11 @@
 #include <optional>
 #include <span>
 
+#include "checks/field_table.h"
 #include "checks/message_table.h"
 #include "format/output.h"
 #include "format/utf8.h"
 #include "intake/archive_scan.h"
-#include "lint/description_text.h"
 #include "lint/lint_file.h"
 #include "platform/system.h"
 #include "verdict/locate.h"
@@ -204,7 +204,7 @@ void SubmissionCheck::check_standard_input(Checked& checked) const {
         unreadable_row(checked, name, "cannot be read");
         return;
     }
-    lint_text(read_description(*standard_input_), LintOptions{name}, checked);
+    lint_text(load_lines_leniently(*standard_input_, max_file_lines()), LintOptions{name}, checked);
 }
 
 void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
@@ -237,7 +237,7 @@ void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
     checked.rows.push_back(row_of(outcome.result));
 }
 
-void SubmissionCheck::lint_text(const DescriptionText& text, const LintOptions& options,
+void SubmissionCheck::lint_text(const LenientText& text, const LintOptions& options,
                                 Checked& checked) const {
     checked.read = true;
     const LintResult result = lint_description(text, options);
@@ -265,7 +265,7 @@ ReportRow SubmissionCheck::row_of(const LintResult& result) const {
         std::find_if(result.findings.begin(), result.findings.end(),
                      [](const LintFinding& f) { return f.severity == Severity::error; });
     if (first_error != result.findings.end()) {
-        row.first_error_code = first_error->code;
+        row.first_error_code = std::string(code_id(first_error->code));
         row.first_error_line = first_error->line;
     }
     return row;
@@ -279,7 +279,7 @@ void SubmissionCheck::note(Checked& checked, const std::string& text) const {
     }
 }
 
-void SubmissionCheck::report(const LintResult& result, const DescriptionText& text,
+void SubmissionCheck::report(const LintResult& result, const LenientText& text,
                              Checked& checked) const {
     if (renderer_.keeps_to_the_end()) {
         checked.sarif.push_back({result.findings, lines_of(text)});

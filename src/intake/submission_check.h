@@ -22,8 +22,6 @@ class System;
 
 namespace pdrchk::lint {
 
-struct DescriptionText;
-
 // A description's findings and lines, kept for the one SARIF log written at the end.
 struct SarifEntry {
     std::vector<LintFinding> findings;
@@ -61,8 +59,8 @@ class SubmissionCheck {
     void check_archive(const Job& job, Checked& checked) const;
     void check_standard_input(Checked& checked) const;
     void check_file(const Job& job, Checked& checked) const;
-    void lint_text(const DescriptionText& text, const LintOptions& options, Checked& checked) const;
-    void report(const LintResult& result, const DescriptionText& text, Checked& checked) const;
+    void lint_text(const LenientText& text, const LintOptions& options, Checked& checked) const;
+    void report(const LintResult& result, const LenientText& text, Checked& checked) const;
     ReportRow row_of(const LintResult& result) const;
     bool is_archive(const std::string& path) const;
     std::vector<std::string> neighbours(const Job& job) const;

@@ -132,7 +132,7 @@ std::string description_among(Folder& folder, const std::vector<std::string>& na
     std::string match;
     int matches = 0;
     for (const std::string& name : names) {
-        if (name.size() != kDescriptionName.size() || upper_case(name) != kDescriptionName) {
+        if (!is_description_name(name)) {
             continue;
         }
         if (!folder.is_regular_file(name)) {

@@ -1,7 +1,9 @@
 #include "layout/line_store.h"
 
+#include <algorithm>
 #include <array>
 
+#include "platform/memory_file.h"
 #include "platform/system.h"
 
 namespace pdrchk {
@@ -149,7 +151,239 @@ std::optional<LineFault> read_lines(ByteReader& reader, std::int32_t max_file_li
     return std::nullopt;
 }
 
+constexpr std::size_t kLenientReadBlock = 16 * 1024;
+
+std::optional<LineFault> fault_of_line(std::string_view held_line, const LineFacts& facts,
+                                       std::int32_t line_number, std::int32_t max_file_lines) {
+    if (line_number > max_file_lines) {
+        return LineFault{LineFaultKind::too_many_lines, line_number, 1};
+    }
+    if (facts.length > kMaxLineLength) {
+        return LineFault{LineFaultKind::line_too_long, line_number,
+                         static_cast<std::int32_t>(kMaxLineLength + 1)};
+    }
+    if (!held_line.empty() && !has_margin(held_line)) {
+        return LineFault{LineFaultKind::bad_margin, line_number, first_non_space_column(held_line)};
+    }
+    return std::nullopt;
+}
+
+// Splits a file into lines as the strict reading does, but reads on past every fault,
+// holding the bounded part of each line and the facts about the rest.
+class LenientReader {
+  public:
+    LenientReader(HeldFile& file, std::int32_t max_file_lines)
+        : file_(file), max_file_lines_(max_file_lines) {}
+
+    LenientText read() {
+        while (!text_.reading_stopped && !text_.unreadable && !done_) {
+            if (!fill()) {
+                break;
+            }
+            consume();
+        }
+        if (pending_lf_) {
+            ++text_.line_ends.cr_alone;  // the data ended right after a CR
+        }
+        finish_line();
+        return std::move(text_);
+    }
+
+  private:
+    // False at the end of the data.
+    bool fill() {
+        if (!block_.empty()) {
+            return true;
+        }
+        const std::optional<std::size_t> got = file_.read(buffer_);
+        if (!got) {
+            text_.unreadable = true;
+            return false;
+        }
+        block_ = std::string_view(buffer_.data(), *got);
+        return !block_.empty();
+    }
+
+    void take(std::size_t count) {
+        block_.remove_prefix(count);
+        offset_ += count;
+    }
+
+    void consume() {
+        if (after_ctrl_z_) {
+            consume_rest_after_ctrl_z();
+            return;
+        }
+        if (pending_lf_) {
+            take_line_end_lf();
+            if (block_.empty()) {
+                return;
+            }
+        }
+        const std::size_t stop = find_line_stop(block_);
+        const std::string_view part = block_.substr(0, stop);
+        if (!add_to_line(part)) {
+            return;  // the reading stops here
+        }
+        take(part.size());
+        if (stop == std::string_view::npos) {
+            return;
+        }
+        const char c = block_.front();
+        if (c == kCtrlZ) {
+            take(1);
+            finish_line();
+            after_ctrl_z_ = true;
+            consume_rest_after_ctrl_z();
+            return;
+        }
+        if (!in_line_ && text_.lines.size() == kMaxReadLines) {
+            stop_reading(true);  // the CR starts a line beyond the last one read
+            return;
+        }
+        open_line();
+        take(1);
+        current_.has_line_end = true;
+        text_.held += kCr;
+        end_line();
+        pending_lf_ = true;
+        take_line_end_lf();
+    }
+
+    // After a CR: an LF that follows belongs to its line end.
+    void take_line_end_lf() {
+        if (block_.empty()) {
+            return;  // the next block tells
+        }
+        pending_lf_ = false;
+        if (block_.front() == kLf) {
+            text_.held += kLf;
+            take(1);
+            ++text_.line_ends.cr_lf;
+        } else {
+            ++text_.line_ends.cr_alone;
+        }
+    }
+
+    // Behind the first Ctrl-Z only the presence of data matters; once it is known, reading
+    // stops.
+    void consume_rest_after_ctrl_z() {
+        if (block_.find_first_not_of(kCtrlZ) != std::string_view::npos) {
+            text_.data_after_ctrl_z = true;
+            done_ = true;
+        }
+        block_ = {};
+    }
+
+    void open_line() {
+        if (!in_line_) {
+            in_line_ = true;
+            current_.offset = offset_;
+            held_start_ = text_.held.size();
+        }
+    }
+
+    // Adds bytes to the line being read; false when they end the reading.
+    bool add_to_line(std::string_view part) {
+        if (part.empty()) {
+            return true;
+        }
+        if (!in_line_ && text_.lines.size() == kMaxReadLines) {
+            return stop_reading(true);
+        }
+        open_line();
+        count_lone_lfs(part);
+        const std::size_t room = kHeldLineBytes - std::min(kHeldLineBytes, current_.length);
+        text_.held.append(part.substr(0, room));
+        current_.length += part.size();
+        if (current_.length > kMaxScannedLineBytes) {
+            return stop_reading(false);
+        }
+        return true;
+    }
+
+    void count_lone_lfs(std::string_view part) {
+        const auto lone = static_cast<std::size_t>(std::count(part.begin(), part.end(), kLf));
+        if (lone > 0 && text_.line_ends.lf_alone == 0) {
+            text_.line_ends.first_lf_alone_line = static_cast<int>(text_.lines.size() + 1);
+        }
+        text_.line_ends.lf_alone += lone;
+    }
+
+    bool stop_reading(bool because_of_more_lines) {
+        text_.more_lines = text_.more_lines || because_of_more_lines;
+        text_.reading_stopped = true;
+        block_ = {};
+        return false;
+    }
+
+    // A CR was met: the line it ends exists even when empty.
+    void end_line() {
+        const std::string_view held_line =
+            std::string_view(text_.held).substr(held_start_, text_.held.size() - held_start_ - 1);
+        keep_line(held_line);
+    }
+
+    // The end of the data or a Ctrl-Z ends a line that has bytes.
+    void finish_line() {
+        if (in_line_) {
+            keep_line(std::string_view(text_.held).substr(held_start_));
+        }
+    }
+
+    void keep_line(std::string_view held_line) {
+        const auto line_number = static_cast<std::int32_t>(text_.lines.size() + 1);
+        if (const std::optional<LineFault> fault =
+                fault_of_line(held_line, current_, line_number, max_file_lines_)) {
+            text_.faults.push_back(*fault);
+        }
+        text_.lines.push_back(current_);
+        current_ = {};
+        in_line_ = false;
+    }
+
+    HeldFile& file_;
+    const std::int32_t max_file_lines_;
+    std::array<char, kLenientReadBlock> buffer_;  // filled before it is read; zeroing it costs
+    std::string_view block_;
+    std::uint64_t offset_ = 0;  // of block_'s first byte in the file
+    LenientText text_;
+    LineFacts current_;
+    std::size_t held_start_ = 0;  // where the current line starts in text_.held
+    bool in_line_ = false;
+    bool pending_lf_ = false;
+    bool after_ctrl_z_ = false;
+    bool done_ = false;
+};
+
 }  // namespace
+
+LenientText load_lines_leniently(HeldFile& file, std::int32_t max_file_lines) {
+    return LenientReader(file, max_file_lines).read();
+}
+
+LenientText load_lines_leniently(std::string_view bytes, std::int32_t max_file_lines) {
+    MemoryFile file(bytes);
+    return load_lines_leniently(file, max_file_lines);
+}
+
+LineStore lines_of(const LenientText& text) {
+    LineStore store;
+    store.reserve(text.lines.size(), text.held.size());
+    std::string_view held = text.held;
+    for (std::size_t n = 0; n < text.lines.size(); ++n) {
+        const std::string_view line = held.substr(0, held.find(kCr));
+        store.append(line);
+        held.remove_prefix(line.size());
+        if (!held.empty() && held.front() == kCr) {
+            held.remove_prefix(1);
+            if (!held.empty() && held.front() == kLf) {
+                held.remove_prefix(1);
+            }
+        }
+    }
+    return store;
+}
 
 std::optional<LineFault> load_lines(HeldFile& file, std::int32_t max_file_lines, LineStore& store) {
     ByteReader reader(file, store);

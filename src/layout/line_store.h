@@ -79,4 +79,51 @@ struct LineFault {
 // at the first line that fails without reading further.
 std::optional<LineFault> load_lines(HeldFile& file, std::int32_t max_file_lines, LineStore& store);
 
+// The lenient reading, for the linter: every line is kept whatever it breaks, and every line
+// fault is found, within bounds that hold time and memory small whatever the file holds.
+// One more line than a description may have: enough to know that it has too many.
+inline constexpr std::size_t kMaxReadLines = 308;
+// Bytes of each line that are held: all of a line that may pass, and the first byte past the
+// limit, as the strict reading keeps them.
+inline constexpr std::size_t kHeldLineBytes = kMaxLineLength + 1;
+// A line longer than this ends the reading: the rest of the file is not looked at.
+inline constexpr std::size_t kMaxScannedLineBytes = 64 * 1024;
+
+struct LineFacts {
+    std::uint64_t offset = 0;   // where the line starts in the file
+    std::size_t length = 0;     // the line's whole length in bytes, without its line end
+    bool has_line_end = false;  // ended by a CR (or CR LF)
+};
+
+// The line ends as the strict reading meets them: a CR ends a line (an LF right after it
+// belongs to it), and a lone LF is an ordinary byte inside a line.
+struct LineEndCounts {
+    std::size_t cr_lf = 0;
+    std::size_t cr_alone = 0;
+    std::size_t lf_alone = 0;
+    int first_lf_alone_line = 0;  // the line that holds the first lone LF; 0: none
+};
+
+struct LenientText {
+    // The held lines, each with its own line end: what the strict reading would read, a line
+    // longer than kHeldLineBytes cut short (it fails the length test all the same).
+    std::string held;
+    std::vector<LineFacts> lines;
+    std::vector<LineFault> faults;  // every line's fault, in the order of the lines
+    LineEndCounts line_ends;
+    bool more_lines = false;         // a line beyond kMaxReadLines exists
+    bool reading_stopped = false;    // a line over kMaxScannedLineBytes ended the reading
+    bool data_after_ctrl_z = false;  // anything but Ctrl-Z bytes follows the first Ctrl-Z
+    bool unreadable = false;
+};
+
+// Reads the held file from its start, leniently. A line past `max_file_lines` is a fault of
+// too many lines; the first fault is the one load_lines stops at.
+LenientText load_lines_leniently(HeldFile& file, std::int32_t max_file_lines);
+// The same for bytes already in memory (an archive's entry, standard input, a fixed text).
+LenientText load_lines_leniently(std::string_view bytes, std::int32_t max_file_lines);
+
+// The held lines as a line store, every line kept whatever it breaks.
+LineStore lines_of(const LenientText& text);
+
 }  // namespace pdrchk

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <array>
 
+#include "checks/field_table.h"
 #include "format/utf8.h"
 
 namespace pdrchk::lint {
 namespace {
 
-struct Replacement {
+struct PunctuationSwap {
     std::string_view from;  // UTF-8
     std::string_view to;    // ASCII
 };
-constexpr Replacement kPunctuation[] = {
+constexpr PunctuationSwap kPunctuation[] = {
     {"\xE2\x80\x98", "'"},    // left single quotation mark
     {"\xE2\x80\x99", "'"},    // right single quotation mark
     {"\xE2\x80\x9C", "\""},   // left double quotation mark
@@ -25,9 +26,13 @@ constexpr Replacement kPunctuation[] = {
 
 constexpr std::size_t kFixKinds = static_cast<std::size_t>(FixKind::blank_empty_lines) + 1;
 
+// Rounds of fixing and linting again at most: the second finds what the line ends hid, and a
+// third never has found more.
+constexpr int kMaxFixRounds = 4;
+
 class FixTally {
   public:
-    void count(FixKind kind) { ++lines_[static_cast<std::size_t>(kind)]; }
+    void count(FixKind kind, int lines = 1) { lines_[static_cast<std::size_t>(kind)] += lines; }
     std::vector<FixCount> applied() const {
         std::vector<FixCount> counts;
         for (std::size_t kind = 0; kind < kFixKinds; ++kind) {
@@ -60,22 +65,14 @@ SplitLine next_line(std::string_view text, std::size_t& at) {
     if (text[at] == kLf) {
         line.end = LineEnd::lf;
         at += 1;
-    } else if (text.substr(at).starts_with(kCrLf)) {
+    } else if (text.substr(at).starts_with(kLineEnd)) {
         line.end = LineEnd::cr_lf;
-        at += kCrLf.size();
+        at += kLineEnd.size();
     } else {
         line.end = LineEnd::cr;
         at += 1;
     }
     return line;
-}
-
-constexpr bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-bool holds_only_blanks(std::string_view line) {
-    return !line.empty() && std::all_of(line.begin(), line.end(), is_blank);
 }
 
 bool replace_punctuation(std::string& line) {
@@ -85,7 +82,7 @@ bool replace_punctuation(std::string& line) {
         const std::string_view rest = std::string_view(line).substr(at);
         const auto found =
             std::find_if(std::begin(kPunctuation), std::end(kPunctuation),
-                         [&](const Replacement& r) { return rest.starts_with(r.from); });
+                         [&](const PunctuationSwap& r) { return rest.starts_with(r.from); });
         if (found == std::end(kPunctuation)) {
             fixed += line[at];
             ++at;
@@ -138,6 +135,13 @@ std::string_view without_byte_order_marks(std::string_view text, FixTally& tally
     return text;
 }
 
+// Whether a finding asks for the line at `offset`, of `length` bytes, to be emptied.
+bool is_asked_to_empty(const FixRequest& request, std::uint64_t offset, std::size_t length) {
+    return std::any_of(request.edits.begin(), request.edits.end(), [&](const ByteEdit& edit) {
+        return edit.offset == offset && edit.length == length && edit.replacement.empty();
+    });
+}
+
 std::string fixed_line(std::string_view content, bool must_be_empty, FixTally& tally) {
     std::string line(content);
     if (replace_punctuation(line)) {
@@ -166,23 +170,50 @@ FixResult fix_description(std::string_view file_bytes, const FixRequest& request
 
     FixResult result;
     result.bytes.reserve(file_bytes.size() + file_bytes.size() / 2);
-    int line_number = 0;
     for (std::size_t at = 0; at < text.size();) {
         const SplitLine line = next_line(text, at);
-        ++line_number;
-        result.bytes +=
-            fixed_line(line.content, request.lines_to_empty.contains(line_number), tally);
+        const auto offset = static_cast<std::uint64_t>(line.content.data() - file_bytes.data());
+        result.bytes += fixed_line(line.content,
+                                   is_asked_to_empty(request, offset, line.content.size()), tally);
         if (line.end == LineEnd::none) {
             break;
         }
         if (line.end != LineEnd::cr_lf) {
             tally.count(FixKind::line_ends);
         }
-        result.bytes += kCrLf;
+        result.bytes += kLineEnd;
     }
     result.bytes += tail;
     result.applied = tally.applied();
     return result;
+}
+
+FixRequest fixes_of(std::span<const LintFinding> findings) {
+    FixRequest request;
+    for (const LintFinding& finding : findings) {
+        request.edits.insert(request.edits.end(), finding.fixes.begin(), finding.fixes.end());
+    }
+    return request;
+}
+
+SettledFix fix_until_settled(std::string_view file_bytes, const LintResult& before,
+                             const LintOptions& options) {
+    SettledFix settled{{std::string(file_bytes), {}}, before};
+    FixTally tally;
+    for (int round = 0; round < kMaxFixRounds; ++round) {
+        FixResult step = fix_description(settled.fix.bytes, fixes_of(settled.after.findings));
+        if (!step.changed()) {
+            break;
+        }
+        for (const FixCount& count : step.applied) {
+            tally.count(count.kind, count.lines);
+        }
+        settled.fix.bytes = std::move(step.bytes);
+        settled.after =
+            lint_description(load_lines_leniently(settled.fix.bytes, max_file_lines()), options);
+    }
+    settled.fix.applied = tally.applied();
+    return settled;
 }
 
 std::string_view fix_kind_text(FixKind kind) {

@@ -1,11 +1,14 @@
 // The safe automatic fixes: changes to a description's bytes that an editor does not show and
-// that never touch a value's words. A pure function from bytes to bytes and a report.
+// that never touch a value's words. Pure functions from bytes to bytes and a report.
 #pragma once
 
-#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "checks/findings.h"
+#include "lint/lint_description.h"
 
 namespace pdrchk::lint {
 
@@ -23,13 +26,15 @@ enum class FixKind {
 inline constexpr std::size_t kTabWidth = 8;
 
 struct FixRequest {
-    // Lines that must be empty (where the walk expects the empty line that closes a field), in
-    // the fixed text's numbering: every CR LF, CR or lone LF ends a line, which for a file that
-    // already has CR LF line ends is the checker's own numbering. Such a line is emptied only
-    // when it holds nothing but spaces and tabs. Never name a line inside a block: there an
-    // empty line would close the field early.
-    std::set<int> lines_to_empty;
+    // The findings' edits, in the file's own offsets: each empties a line where the walk
+    // expects the empty line that closes a field. Such an edit is made only when its range is
+    // the whole of one line (not its line end) and holds nothing but spaces and tabs; any
+    // other is left alone, so an edit made for other bytes cannot harm these.
+    std::vector<ByteEdit> edits;
 };
+
+// The edits that the findings carry.
+FixRequest fixes_of(std::span<const LintFinding> findings);
 
 struct FixCount {
     FixKind kind;
@@ -51,6 +56,16 @@ struct FixResult {
 // The caller must not pass a file that carries a stamp: the stamp covers the exact bytes of
 // the text, so any fix would break it. This function does not recognise a stamp.
 FixResult fix_description(std::string_view file_bytes, const FixRequest& request);
+
+// A description fixed to its fixed point in one go: the fixes, then the findings of the fixed
+// text, and again while they ask for more (a file with lone LF line ends holds its lines of
+// blanks only once its line ends are fixed). `before` is the lint of `file_bytes`.
+struct SettledFix {
+    FixResult fix;     // the bytes at the end and what every round changed, counted together
+    LintResult after;  // the lint of those bytes
+};
+SettledFix fix_until_settled(std::string_view file_bytes, const LintResult& before,
+                             const LintOptions& options);
 
 // "line ends changed to CR LF"
 std::string_view fix_kind_text(FixKind kind);

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "format/report.h"
 #include "format/utf8.h"
 
 namespace pdrchk::lint {
 namespace {
 
 constexpr std::string_view kRunFix = "; run pdrlint --fix";
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 constexpr unsigned kNibbleBits = 4;
 constexpr std::uint8_t kNibbleMask = 0x0F;
 constexpr std::size_t kCodePointDigits = 4;
@@ -41,7 +41,9 @@ std::optional<std::string_view> invisible_name(char32_t code_point) {
 }
 
 std::string hex_byte(std::uint8_t byte) {
-    return {kHexDigits[byte >> kNibbleBits], kHexDigits[byte & kNibbleMask]};
+    std::string digits;
+    append_hex_byte(digits, byte);
+    return digits;
 }
 
 // "C2 A0"
@@ -70,19 +72,6 @@ std::string column_text(std::size_t index) {
     return "column " + std::to_string(index + 1);
 }
 
-std::string counted(std::size_t count, std::string_view noun) {
-    std::string text = std::to_string(count) + ' ';
-    text += noun;
-    if (count != 1) {
-        text += 's';
-    }
-    return text;
-}
-
-constexpr bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 constexpr bool is_control(std::uint8_t byte) {
     return byte < kFirstPrintable || byte == kDelete;
 }
@@ -92,16 +81,12 @@ std::string blanks_text(std::string_view blanks) {
     const auto tabs = static_cast<std::size_t>(std::count(blanks.begin(), blanks.end(), '\t'));
     const std::size_t spaces = blanks.size() - tabs;
     if (tabs == 0) {
-        return counted(spaces, "space");
+        return counted(spaces, "space", "spaces");
     }
     if (spaces == 0) {
-        return counted(tabs, "tab");
+        return counted(tabs, "tab", "tabs");
     }
-    return counted(spaces, "space") + " and " + counted(tabs, "tab");
-}
-
-bool holds_only_blanks(std::string_view line) {
-    return !line.empty() && std::all_of(line.begin(), line.end(), is_blank);
+    return counted(spaces, "space", "spaces") + " and " + counted(tabs, "tab", "tabs");
 }
 
 // What an author cannot see at `at`, described with its column; nothing for a visible byte.
@@ -190,7 +175,12 @@ std::string quoted_character(const FirstMultibyte& character) {
     return '"' + std::string(character.bytes) + '"';
 }
 
-std::optional<std::string> width_hint(std::string_view line) {
+// How a width hint speaks of the line: all of it, or its first bytes only.
+enum class WidthWording { whole_line, prefix };
+constexpr WidthWording kWholeLineWording = WidthWording::whole_line;
+constexpr WidthWording kPrefixWording = WidthWording::prefix;
+
+std::optional<std::string> width_hint(std::string_view line, WidthWording wording) {
     std::size_t characters = 0;
     std::optional<FirstMultibyte> first;
     for (std::size_t at = 0; at < line.size(); ++characters) {
@@ -207,13 +197,17 @@ std::optional<std::string> width_hint(std::string_view line) {
     if (!first) {
         return std::nullopt;
     }
-    return "the line shows " + std::to_string(characters) + " characters but holds " +
-           std::to_string(line.size()) + " bytes; the limit counts bytes, and " +
-           quoted_character(*first) + " is " + std::to_string(first->bytes.size()) +
-           " bytes in UTF-8";
+    const std::string shown = wording == WidthWording::whole_line
+                                  ? "the line shows " + std::to_string(characters) +
+                                        " characters but holds " + std::to_string(line.size()) +
+                                        " bytes"
+                                  : "the line's first " + std::to_string(line.size()) +
+                                        " bytes show " + std::to_string(characters) + " characters";
+    return shown + "; the limit counts bytes, and " + quoted_character(*first) + " is " +
+           std::to_string(first->bytes.size()) + " bytes in UTF-8";
 }
 
-std::vector<std::string> length_hints(std::string_view line) {
+std::vector<std::string> length_hints(std::string_view line, std::size_t whole_length) {
     const std::size_t lone_lf = line.find(kLf);
     if (lone_lf != std::string_view::npos) {
         // The line is what an editor shows as several; counting its characters would mislead.
@@ -221,7 +215,14 @@ std::vector<std::string> length_hints(std::string_view line) {
                 std::string(kRunFix)};
     }
     std::vector<std::string> notes;
-    if (std::optional<std::string> width = width_hint(line)) {
+    if (whole_length > line.size()) {
+        // Only the line's first bytes are known: what they show, and nothing of its end.
+        if (std::optional<std::string> width = width_hint(line, kPrefixWording)) {
+            notes.push_back(std::move(*width));
+        }
+        return notes;
+    }
+    if (std::optional<std::string> width = width_hint(line, kWholeLineWording)) {
         notes.push_back(std::move(*width));
     }
     const std::size_t last_visible = line.find_last_not_of(" \t");
@@ -255,7 +256,7 @@ std::string line_end_tally(const LineEndCounts& counts) {
 std::vector<std::string> hints_for_line(std::string_view line, const HintContext& context) {
     switch (context.topic) {
         case HintTopic::line_too_long:
-            return length_hints(line);
+            return length_hints(line, context.whole_length);
         case HintTopic::bad_margin:
             return margin_hints(line, context.line_number);
         case HintTopic::line_not_empty:
@@ -293,7 +294,10 @@ LineEndCounts count_line_ends(std::string_view text) {
 }
 
 std::vector<std::string> hints_for_file(std::string_view file_bytes) {
-    const LineEndCounts counts = count_line_ends(text_before_ctrl_z(file_bytes));
+    return hints_for_file(count_line_ends(text_before_ctrl_z(file_bytes)));
+}
+
+std::vector<std::string> hints_for_file(const LineEndCounts& counts) {
     const bool any_cr = counts.cr_lf + counts.cr_alone > 0;
     if (counts.lf_alone > 0 && !any_cr) {
         return {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/line_store.h"
+
 namespace pdrchk::lint {
 
 // What the finding that the notes explain is about; each topic has its own possible causes.
@@ -20,24 +22,22 @@ enum class HintTopic {
 struct HintContext {
     HintTopic topic = HintTopic::line_too_long;
     int line_number = 1;  // 1-based, as the checker counts lines
+    // The line's whole length in bytes when `line` holds only its first bytes; 0 when `line`
+    // is the whole line.
+    std::size_t whole_length = 0;
 };
 
-// Notes for one line. `line` is the line's bytes without its line end (a CR, or CR LF); the
-// whole line, not a prefix, so that lengths come out right. Empty when nothing is hidden.
+// Notes for one line. `line` is the line's bytes without its line end (a CR, or CR LF): the
+// whole line, or its first bytes with `whole_length` set. Empty when nothing is hidden.
 std::vector<std::string> hints_for_line(std::string_view line, const HintContext& context);
 
 // Notes about the file as a whole: the line ends it uses, when they are not all CR LF. Only
 // the text before the first Ctrl-Z is looked at.
 std::vector<std::string> hints_for_file(std::string_view file_bytes);
+// The same from the line ends that the lenient reading counted.
+std::vector<std::string> hints_for_file(const LineEndCounts& counts);
 
-// The line ends of a text as the checker reads it: a CR ends a line (an LF right after it
-// belongs to it), and a lone LF is an ordinary byte inside a line.
-struct LineEndCounts {
-    std::size_t cr_lf = 0;
-    std::size_t cr_alone = 0;
-    std::size_t lf_alone = 0;
-    int first_lf_alone_line = 0;  // the checker's line that holds the first lone LF; 0: none
-};
+// The line ends of a text as the checker reads it.
 LineEndCounts count_line_ends(std::string_view text);
 
 }  // namespace pdrchk::lint

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "checks/advice_checks.h"
 #include "checks/field_table.h"
 #include "checks/message_table.h"
 #include "layout/text.h"
@@ -16,11 +17,6 @@ namespace {
 
 using enum FindingCode;
 
-constexpr std::int32_t kPartNumberField = 7;
-constexpr std::int32_t kTotalPartsField = 8;
-constexpr std::int16_t kFileListField = 18;
-// The ids of faults in the order of the fields and their empty lines.
-constexpr std::string_view kLayoutIdPrefix = "PDR2";
 constexpr std::string_view kNumberToken = "{n}";
 constexpr std::string_view kTitleToken = "{title}";
 
@@ -31,24 +27,17 @@ struct StrictVerdict {
     std::string id;
 };
 
-// pdrchk.exe's verdict on the held text. When the linter found no line fault, its lines are
-// the very lines that pdrchk.exe loads (the tests hold the two readings to that), so they are
-// judged as they stand; otherwise pdrchk.exe's own loading finds its first fault.
-StrictVerdict strict_verdict(const DescriptionText& text, const LineStore& lines,
-                             bool line_fault_found) {
-    if (line_fault_found || text.more_lines || text.reading_stopped) {
-        MemoryFile file(text.held);
-        LineStore loaded;
-        if (const std::optional<LineFault> fault = load_lines(file, max_file_lines(), loaded)) {
-            // A held text is never unreadable: the fault is one of its lines.
-            return {{line_fault_finding(*fault).value_or(Finding{line_too_long, fault->line})},
-                    false,
-                    {}};
-        }
+// pdrchk.exe's verdict on the text: its first line fault, which is where pdrchk.exe's own
+// loading stops, or else the judgement of its walk over the very lines it loads.
+StrictVerdict strict_verdict(const LenientText& text, const LineStore& lines) {
+    if (!text.faults.empty()) {
+        const LineFault& fault = text.faults.front();
+        // A text read to its end is never unreadable: the fault is one of its lines.
+        return {
+            {line_fault_finding(fault).value_or(Finding{line_too_long, fault.line})}, false, {}};
     }
     // One walk serves both verdicts: a normal run's, and V's for a file with a stamp.
-    const WalkResult walk = walk_fields(lines);
-    const Judgement normal = judge_walk(lines, walk, std::nullopt, max_file_lines());
+    const Judgement normal = judge_lines(lines, false, max_file_lines());
     const std::optional<FoundStamp> stamp = find_stamp(lines);
     const bool stamped = normal.kind == Judgement::Kind::previously_verified || stamp.has_value();
     if (!stamped) {
@@ -57,7 +46,7 @@ StrictVerdict strict_verdict(const DescriptionText& text, const LineStore& lines
     if (!stamp) {
         return {{{verification_failed, 0}}, true, {}};  // V finds no stamp to compare with
     }
-    Judgement verified = judge_walk(lines, walk, stamp->stored_id, max_file_lines());
+    Judgement verified = judge_walk(lines, normal.walk, stamp->stored_id, max_file_lines());
     return {std::move(verified.failures), true, std::move(verified.id)};
 }
 
@@ -84,12 +73,12 @@ std::string filled(std::string_view summary, const Finding* finding) {
 
 class Linter {
   public:
-    Linter(const DescriptionText& text, const LintOptions& options)
+    Linter(const LenientText& text, const LintOptions& options)
         : text_(text), options_(options), lines_(lines_of(text)) {}
 
     LintResult run() {
-        const bool line_fault_found = find_line_faults();
-        const StrictVerdict strict = strict_verdict(text_, lines_, line_fault_found);
+        report_line_faults();
+        const StrictVerdict strict = strict_verdict(text_, lines_);
         // A stamp anywhere counts, even in a file that no longer loads: it is never fixed.
         result_.stamped = strict.stamped || find_stamp(lines_).has_value();
         if (walk_makes_sense()) {
@@ -116,9 +105,8 @@ class Linter {
         lint.file = options_.shown_name;
         lint.line = finding.line;
         lint.column = finding.column;
-        lint.severity =
-            help.severity == pdrchk::Severity::error ? Severity::error : Severity::warning;
-        lint.code = std::string(code_id(finding.code));
+        lint.severity = help.severity;
+        lint.code = finding.code;
         lint.message = filled(help.summary, &finding);
         lint.notes = std::move(notes);
         result_.findings.push_back(std::move(lint));
@@ -127,43 +115,39 @@ class Linter {
 
     std::string_view line_bytes(std::int32_t line) const { return lines_.line_at(line); }
 
-    // True when a line breaks a line rule (as pdrchk.exe's loading would find).
-    bool find_line_faults() {
-        const LineEndCounts ends = count_line_ends(text_.held);
+    // Every line fault that the reading found, with the notes that name its hidden cause.
+    void report_line_faults() {
+        const LineEndCounts& ends = text_.line_ends;
         // Notes on the line ends, only where they are not all CR LF.
         const std::vector<std::string> file_notes = ends.lf_alone > 0 || ends.cr_alone > 0
-                                                        ? hints_for_file(text_.held)
+                                                        ? hints_for_file(ends)
                                                         : std::vector<std::string>{};
         bool file_notes_given = false;
-        bool fault = false;
-        for (std::size_t index = 0; index < text_.lines.size(); ++index) {
-            const auto line = static_cast<std::int32_t>(index + 1);
-            if (static_cast<std::size_t>(line) > static_cast<std::size_t>(max_file_lines())) {
-                report({too_many_lines, line, 1});
-                fault = true;
-                break;
+        for (const LineFault& fault : text_.faults) {
+            const std::optional<Finding> finding = line_fault_finding(fault);
+            if (!finding) {
+                continue;
             }
-            const std::string_view bytes = line_bytes(line);
-            if (text_.lines[index].length > kMaxLineLength) {
-                fault = true;
-                std::vector<std::string> notes =
-                    hints_for_line(bytes, {HintTopic::line_too_long, line});
-                if (!file_notes_given) {
-                    notes.insert(notes.end(), file_notes.begin(), file_notes.end());
-                    file_notes_given = true;
+            const std::string_view bytes = line_bytes(fault.line);
+            const std::size_t length = text_.lines[static_cast<std::size_t>(fault.line - 1)].length;
+            switch (fault.kind) {
+                case LineFaultKind::line_too_long: {
+                    std::vector<std::string> notes =
+                        hints_for_line(bytes, {HintTopic::line_too_long, fault.line, length});
+                    if (!file_notes_given) {
+                        notes.insert(notes.end(), file_notes.begin(), file_notes.end());
+                        file_notes_given = true;
+                    }
+                    LintFinding& reported = report(*finding, std::move(notes));
+                    reported.end_column = static_cast<int>(length + 1);
+                    break;
                 }
-                LintFinding& finding =
-                    report({line_too_long, line, static_cast<std::int32_t>(kMaxLineLength + 1)},
-                           std::move(notes));
-                finding.end_column =
-                    static_cast<int>(std::min(text_.lines[index].length, kHeldLineBytes) + 1);
-            } else if (!bytes.empty() && !bytes.starts_with(kMargin)) {
-                fault = true;
-                const std::size_t first = bytes.find_first_not_of(' ');
-                const auto column = static_cast<std::int32_t>(
-                    (first == std::string_view::npos ? bytes.size() : first) + 1);
-                report({bad_margin, line, column},
-                       hints_for_line(bytes, {HintTopic::bad_margin, line}));
+                case LineFaultKind::bad_margin:
+                    report(*finding, hints_for_line(bytes, {HintTopic::bad_margin, fault.line}));
+                    break;
+                default:
+                    report(*finding);
+                    break;
             }
         }
         if (text_.more_lines) {
@@ -181,7 +165,6 @@ class Linter {
         if (text_.data_after_ctrl_z) {
             report({data_after_ctrl_z, static_cast<std::int32_t>(text_.lines.size()), 0});
         }
-        return fault;
     }
 
     // A file of a single line (LF line ends, no CR) holds no fields to walk.
@@ -191,20 +174,45 @@ class Linter {
         const RecoveredWalk walked = walk_recovering(lines_);
         for (const Finding& finding : walked.findings) {
             std::vector<std::string> notes;
-            if (finding.code == empty_line_required &&
-                walked.blank_closing_lines.count(finding.line - 1) != 0) {
-                notes = hints_for_line(line_bytes(finding.line - 1),
-                                       {HintTopic::line_not_empty, finding.line - 1});
+            const std::int32_t blank = blank_line_mended_by_emptying(finding, walked);
+            if (blank != 0 && finding.code == empty_line_required) {
+                notes = hints_for_line(line_bytes(blank), {HintTopic::line_not_empty, blank});
             }
-            report(finding, std::move(notes));
+            LintFinding& reported = report(finding, std::move(notes));
+            if (blank != 0) {
+                reported.fixes.push_back(emptying(blank));
+            }
         }
         for (const Finding& notice : walked.notices) {
             report(notice);
         }
-        result_.lines_to_empty = {walked.blank_closing_lines.begin(),
-                                  walked.blank_closing_lines.end()};
         check_trailing_lines(walked.walk_end);
-        warn_about_values();
+        warn_about_values(walked.title_lines);
+    }
+
+    // The line of blanks that stands where the walk expects the empty line this finding
+    // misses, or 0: emptying it mends the finding.
+    std::int32_t blank_line_mended_by_emptying(const Finding& finding,
+                                               const RecoveredWalk& walked) const {
+        const auto is_blank_closing = [&](std::int32_t line) {
+            return walked.blank_closing_lines.contains(line);
+        };
+        if (finding.code == empty_line_required && is_blank_closing(finding.line - 1)) {
+            return finding.line - 1;
+        }
+        const auto last = static_cast<std::int32_t>(lines_.line_count());
+        const bool ends_inside_a_field =
+            finding.code == closing_line_missing || finding.code == field_missing;
+        if (ends_inside_a_field && finding.line == last && is_blank_closing(last)) {
+            return last;
+        }
+        return 0;
+    }
+
+    // The edit that empties `line`: its bytes, not its line end, removed.
+    ByteEdit emptying(std::int32_t line) const {
+        const LineFacts& facts = text_.lines[static_cast<std::size_t>(line - 1)];
+        return {facts.offset, facts.length, {}};
     }
 
     // At most one line may follow the last field's closing empty line, the stamp aside.
@@ -217,94 +225,43 @@ class Linter {
         }
     }
 
-    // The title line of `field` in a walk that found no fault, or 0.
-    std::int32_t title_line_of(std::int16_t field) const {
-        for (std::int32_t line = 1; !lines_.is_past_end(line); ++line) {
-            if (trim(lines_.line_at(line)).starts_with(field_spec(field).title)) {
-                return line;
-            }
+    using TitleLines = decltype(RecoveredWalk::title_lines);
+
+    void warn_about_values(const TitleLines& titles) {
+        if (const std::optional<Finding> finding = check_part_above_total(
+                lines_, titles[kPartNumberField], titles[kTotalPartsField])) {
+            report(*finding);
         }
-        return 0;
+        warn_about_file_list(titles[kFileListField]);
     }
 
-    static std::string value_on(std::string_view line, std::string_view title) {
-        const std::string_view trimmed = trim(line);
-        return std::string(trim(trimmed.substr(std::min(title.size(), trimmed.size()))));
-    }
-
-    static std::optional<int> small_number(std::string_view value) {
-        if (value.empty() || value.size() > 2 ||
-            value.find_first_not_of("0123456789") != std::string_view::npos) {
-            return std::nullopt;
-        }
-        return std::stoi(std::string(value));
-    }
-
-    void warn_about_values() {
-        const std::int32_t part_line = title_line_of(kPartNumberField);
-        const std::int32_t total_line = title_line_of(kTotalPartsField);
-        if (part_line != 0 && total_line != 0) {
-            const auto part =
-                small_number(value_on(line_bytes(part_line), field_spec(kPartNumberField).title));
-            const auto total =
-                small_number(value_on(line_bytes(total_line), field_spec(kTotalPartsField).title));
-            if (part && total && *part > *total) {
-                report({part_above_total, part_line, 0});
-            }
-        }
-        warn_about_file_list();
-    }
-
-    void warn_about_file_list() {
-        const std::int32_t title = title_line_of(kFileListField);
+    void warn_about_file_list(std::int32_t title) {
         if (title == 0) {
             return;
         }
-        std::vector<std::string> listed;
-        for (std::int32_t line = title + 1; !lines_.is_past_end(line) && !line_bytes(line).empty();
-             ++line) {
-            if (looks_like_title(line_bytes(line))) {
-                break;  // the next field's title, for want of an empty line
-            }
-            const std::string_view entry = trim(line_bytes(line));
-            const std::string upper = upper_case(entry);
-            if (line == title + 1 && upper.starts_with("FILE") &&
-                upper.find("DESCRIPTION") != std::string::npos) {
-                report({file_list_header, line, 0});
-                continue;
-            }
-            listed.emplace_back(entry.substr(0, entry.find(' ')));
-            if (options_.neighbours && !is_neighbour(listed.back())) {
-                report({listed_file_missing, line, 0},
-                       {"\"" + listed.back() + "\" is not in the description's folder"});
-            }
+        const FileListEntries entries = file_list_entries(lines_, title);
+        if (entries.header) {
+            report(*entries.header);
         }
-        if (options_.neighbours) {
-            warn_about_unlisted(title, listed);
+        if (!options_.neighbours) {
+            return;
+        }
+        const std::string_view exempt[] = {kDescriptionName, options_.own_name};
+        for (const NameFinding& found :
+             check_file_list_against_folder(entries, title, *options_.neighbours, exempt)) {
+            report(found.finding, {name_note(found)});
         }
     }
 
-    // Names compare ignoring case, as on DOS; the description itself need not be listed.
-    void warn_about_unlisted(std::int32_t title, const std::vector<std::string>& listed) {
-        std::set<std::string> wanted;
-        for (const std::string& name : listed) {
-            wanted.insert(upper_case(name));
+    static std::string name_note(const NameFinding& found) {
+        if (found.finding.code == listed_file_missing) {
+            return "\"" + found.name + "\" is not in the description's folder";
         }
-        wanted.insert(std::string(kDescriptionName));
-        wanted.insert(upper_case(options_.own_name));
-        for (const std::string& neighbour : *options_.neighbours) {
-            if (wanted.count(upper_case(neighbour)) == 0) {
-                report({file_not_listed, title, 0},
-                       {"\"" + neighbour + "\" is in the folder but not in the list"});
-            }
+        if (found.name.empty()) {
+            return "and " + std::to_string(found.finding.number) +
+                   " more files are in the folder but not in the list";
         }
-    }
-
-    bool is_neighbour(std::string_view name) const {
-        const std::string wanted = upper_case(name);
-        return std::any_of(
-            options_.neighbours->begin(), options_.neighbours->end(),
-            [&](const std::string& neighbour) { return upper_case(neighbour) == wanted; });
+        return "\"" + found.name + "\" is in the folder but not in the list";
     }
 
     std::size_t error_count() const {
@@ -332,7 +289,7 @@ class Linter {
             // LF line ends are what makes such a file fail: that finding is the error.
             const auto lf =
                 std::find_if(result_.findings.begin(), result_.findings.end(),
-                             [](const LintFinding& f) { return f.code == code_id(lf_line_end); });
+                             [](const LintFinding& f) { return f.code == lf_line_end; });
             if (lf != result_.findings.end()) {
                 lf->severity = Severity::error;
                 lf->notes.push_back(printed);
@@ -348,9 +305,8 @@ class Linter {
             return;
         }
         const bool same_place = std::any_of(
-            result_.findings.begin(), result_.findings.end(), [&](const LintFinding& f) {
-                return f.code == code_id(first.code) && f.line == first.line;
-            });
+            result_.findings.begin(), result_.findings.end(),
+            [&](const LintFinding& f) { return f.code == first.code && f.line == first.line; });
         if (!same_place) {
             first_error_for(first.code)->notes.push_back(printed);
         }
@@ -360,20 +316,16 @@ class Linter {
     // fault of the layout (which pdrchk.exe may report far from its cause), else the first error.
     std::vector<LintFinding>::iterator first_error_for(FindingCode code) {
         const auto is_error = [](const LintFinding& f) { return f.severity == Severity::error; };
-        if (is_layout_code(code)) {
+        if (category_of(code) == Category::layout) {
             const auto layout = std::find_if(
                 result_.findings.begin(), result_.findings.end(), [&](const LintFinding& f) {
-                    return is_error(f) && f.code.starts_with(kLayoutIdPrefix);
+                    return is_error(f) && category_of(f.code) == Category::layout;
                 });
             if (layout != result_.findings.end()) {
                 return layout;
             }
         }
         return std::find_if(result_.findings.begin(), result_.findings.end(), is_error);
-    }
-
-    static bool is_layout_code(FindingCode code) {
-        return code_id(code).starts_with(kLayoutIdPrefix);
     }
 
     void settle_verdict(const StrictVerdict& strict) {
@@ -387,7 +339,7 @@ class Linter {
         verdict.verification_id = verdict.stamp_verifies ? strict.id : std::string();
     }
 
-    const DescriptionText& text_;
+    const LenientText& text_;
     const LintOptions& options_;
     LineStore lines_;
     LintResult result_;
@@ -395,7 +347,7 @@ class Linter {
 
 }  // namespace
 
-LintResult lint_description(const DescriptionText& text, const LintOptions& options) {
+LintResult lint_description(const LenientText& text, const LintOptions& options) {
     return Linter(text, options).run();
 }
 

@@ -4,13 +4,11 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "checks/findings.h"
-#include "checks/lint_finding.h"
-#include "lint/description_text.h"
+#include "layout/line_store.h"
 
 namespace pdrchk::lint {
 
@@ -27,10 +25,9 @@ struct LintResult {
     std::vector<LintFinding> findings;  // in the order of the file
     FileVerdict verdict;
     bool stamped = false;
-    std::set<int> lines_to_empty;  // for the fixes: blank lines where a closing empty line goes
 };
 
-LintResult lint_description(const DescriptionText& text, const LintOptions& options);
+LintResult lint_description(const LenientText& text, const LintOptions& options);
 
 // A code's message as a pattern, for --explain and the rules of a SARIF log: "<title>" stands
 // for a field's title and "<n>" for the limit a finding names.

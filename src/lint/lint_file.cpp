@@ -1,5 +1,6 @@
 #include "lint/lint_file.h"
 
+#include "checks/field_table.h"
 #include "format/unified_diff.h"
 #include "lint/fixes.h"
 #include "platform/system.h"
@@ -36,14 +37,13 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
         outcome.notes.push_back(path + ": cannot be read again to fix it");
         return before;
     }
-    FixRequest fixes;
-    fixes.lines_to_empty = before.lines_to_empty;
-    const FixResult fixed = fix_description(original, fixes);
+    const LintOptions options{path, request.neighbours, request.own_name};
+    SettledFix settled = fix_until_settled(original, before, options);
+    const FixResult& fixed = settled.fix;
     if (!fixed.changed()) {
         return before;
     }
-    const LintOptions options{path, request.neighbours, request.own_name};
-    LintResult after = lint_description(read_description(fixed.bytes), options);
+    LintResult& after = settled.after;
     if (after.verdict.errors > before.verdict.errors) {
         outcome.notes.push_back(path +
                                 ": the fixes would leave more errors than before; not written");
@@ -64,7 +64,7 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
     for (const FixCount& count : fixed.applied) {
         outcome.notes.push_back(path + ": fixed: " + fix_report_line(count));
     }
-    return after;
+    return std::move(after);
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ FileOutcome lint_file(System& system, const FileRequest& request) {
         return failed(FileFate::locked, "locked by another process");
     }
     FileOutcome outcome;
-    outcome.text = read_description(*opened.file);
+    outcome.text = load_lines_leniently(*opened.file, max_file_lines());
     if (outcome.text.unreadable) {
         return failed(FileFate::cannot_read, "cannot be read");
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lint/description_text.h"
+#include "layout/line_store.h"
 #include "lint/lint_description.h"
 
 namespace pdrchk {
@@ -43,7 +43,7 @@ struct FileOutcome {
     FileFate fate = FileFate::linted;
     std::string reason;              // unless linted: why not
     LintResult result;               // what remains to report once the fixes are written
-    DescriptionText text;            // as it was read, before any fix
+    LenientText text;                // as it was read, before any fix
     std::vector<std::string> notes;  // what became of the fixes, one line each
     std::string diff;                // with FixMode::diff: the fixes as a unified diff
 };

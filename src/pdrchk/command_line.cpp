@@ -6,7 +6,7 @@
 
 namespace pdrchk {
 
-CommandOption read_command_line(std::string_view command_tail) {
+CommandOption read_command_option(std::string_view command_tail) {
     const std::size_t start = command_tail.find_first_not_of(" \t");
     if (start == std::string_view::npos) {
         return CommandOption::none;

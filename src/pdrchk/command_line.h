@@ -8,6 +8,6 @@ namespace pdrchk {
 
 enum class CommandOption { none, verify, invalid };
 
-CommandOption read_command_line(std::string_view command_tail);
+CommandOption read_command_option(std::string_view command_tail);
 
 }  // namespace pdrchk

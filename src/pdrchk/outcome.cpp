@@ -3,7 +3,6 @@
 #include "checks/message_table.h"
 #include "checks/messages.h"
 #include "layout/text.h"
-#include "verdict/judgement.h"
 
 namespace pdrchk {
 namespace {
@@ -27,10 +26,12 @@ Ending stamp_not_written(const std::string& description_path, const GuardedWrite
 
 }  // namespace
 
-Ending decide_outcome(const LineStore& lines, const WalkResult& walk, Console& console,
+Ending decide_outcome(const LineStore& lines, const Judgement& judgement, Console& console,
                       const OutcomeContext& context) {
     const std::string shown_path = printable(context.target.description_path);
-    const Judgement judgement = judge_walk(lines, walk, context.stored_id, context.max_file_lines);
+    if (judgement.kind == Judgement::Kind::stopped) {
+        return finding_ending(judgement.failures.front(), {});
+    }
     if (judgement.kind == Judgement::Kind::previously_verified) {
         return findings_ending(judgement.failures, shown_path);
     }
@@ -39,7 +40,7 @@ Ending decide_outcome(const LineStore& lines, const WalkResult& walk, Console& c
     if (judgement.kind == Judgement::Kind::fails) {
         return findings_ending(judgement.failures, shown_path);
     }
-    if (!context.stored_id) {
+    if (!context.verify) {
         // What was printed so far reaches the reader before the file is touched.
         console.flush();
         const GuardedWrite write = append_stamp(context.target, lines, judgement.id);

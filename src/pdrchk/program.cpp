@@ -13,8 +13,7 @@
 #include "pdrchk/outcome.h"
 #include "pdrchk/start_up.h"
 #include "platform/system.h"
-#include "stamp/reverify.h"
-#include "verdict/walk.h"
+#include "verdict/judgement.h"
 
 namespace pdrchk {
 namespace {
@@ -26,7 +25,7 @@ Ending run(System& system, Console& console) {
     }
     // The option is reported only after the file's layout, but it decides the lock: only a
     // run that may stamp holds the file alone.
-    const CommandOption option = read_command_line(system.command_tail());
+    const CommandOption option = read_command_option(system.command_tail());
     const LockKind lock = option == CommandOption::none ? LockKind::exclusive : LockKind::shared;
     HeldDescription held;
     if (std::optional<Ending> end = hold_description(system, description_path, lock, held)) {
@@ -40,27 +39,16 @@ Ending run(System& system, Console& console) {
     if (option == CommandOption::invalid) {
         return fatal({std::string(msg::kBadOption)});
     }
-    std::optional<std::string> stored_id;
-    if (option == CommandOption::verify) {
-        const std::optional<FoundStamp> stamp = find_stamp(lines);
-        if (!stamp) {
-            return finding_ending({FindingCode::verification_failed, 0}, {});
-        }
-        stored_id = stamp->stored_id;
-    }
-    const WalkResult walk = walk_fields(lines);
-    for (const Finding& notice : walk.notices) {
+    const bool verify = option == CommandOption::verify;
+    const Judgement judgement = judge_lines(lines, verify, capacity);
+    // The walk's notices are shown as it met them, before its end is told.
+    for (const Finding& notice : judgement.walk.notices) {
         for (const std::string& line : console_lines(notice, {})) {
             console.write_line(line);
         }
     }
-    if (walk.fatal) {
-        return finding_ending(*walk.fatal, {});  // before LOOP ENDS: the walk stopped short
-    }
-    return decide_outcome(lines, walk, console,
-                          {{system, description_path, *held.file, held.write_access},
-                           std::move(stored_id),
-                           capacity});
+    return decide_outcome(lines, judgement, console,
+                          {{system, description_path, *held.file, held.write_access}, verify});
 }
 
 }  // namespace

@@ -7,11 +7,11 @@ namespace pdrchk {
 namespace {
 
 std::string upper_hex(std::uint32_t number) {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
     constexpr unsigned kBitsPerDigit = 4;
+    constexpr std::uint32_t kDigitMask = 0xFU;
     std::string digits;
     do {
-        digits.insert(digits.begin(), kDigits[number & 0xFU]);
+        digits.insert(digits.begin(), kHexDigits[number & kDigitMask]);
         number >>= kBitsPerDigit;
     } while (number != 0);
     return digits;

@@ -9,7 +9,11 @@ namespace pdrchk {
 namespace {
 
 Judgement failed(Finding finding) {
-    return {Judgement::Kind::fails, {finding}, {}};
+    return {Judgement::Kind::fails, {finding}, {}, {}};
+}
+
+Judgement stopped(Finding finding) {
+    return {Judgement::Kind::stopped, {finding}, {}, {}};
 }
 
 // A stamped file must still fit the line store, or no later run could read it back.
@@ -24,7 +28,7 @@ Judgement judge_walk(const LineStore& lines, const WalkResult& walk,
                      const std::optional<std::string>& stored_id, std::int16_t max_file_lines) {
     const bool verify_mode = stored_id.has_value();
     if (walk.fatal) {
-        return failed(*walk.fatal);
+        return stopped(*walk.fatal);
     }
     // The highest line at which a normal run may end: one line may follow the last field.
     const std::int32_t end_limit = walk.walk_end + 1;
@@ -34,6 +38,7 @@ Judgement judge_walk(const LineStore& lines, const WalkResult& walk,
         if (trailing.marker_found) {
             return {Judgement::Kind::previously_verified,
                     {{FindingCode::previously_verified, trailing.end}},
+                    {},
                     {}};
         }
         end = trailing.end;
@@ -42,7 +47,7 @@ Judgement judge_walk(const LineStore& lines, const WalkResult& walk,
         return failed({FindingCode::invalid_format, end});
     }
     if (!walk.findings.empty()) {
-        return {Judgement::Kind::fails, walk.findings, {}};
+        return {Judgement::Kind::fails, walk.findings, {}, {}};
     }
     if (!verify_mode && stamp_would_overfill(lines, max_file_lines)) {
         return failed({FindingCode::stamp_would_overfill, max_file_lines + 1, 1});
@@ -54,7 +59,7 @@ Judgement judge_walk(const LineStore& lines, const WalkResult& walk,
     if (verify_mode && id != *stored_id) {
         return failed({FindingCode::verification_failed, 0});
     }
-    return {Judgement::Kind::passes, {}, std::move(id)};
+    return {Judgement::Kind::passes, {}, std::move(id), {}};
 }
 
 Judgement judge_lines(const LineStore& lines, bool verify, std::int16_t max_file_lines) {
@@ -62,11 +67,14 @@ Judgement judge_lines(const LineStore& lines, bool verify, std::int16_t max_file
     if (verify) {
         const std::optional<FoundStamp> stamp = find_stamp(lines);
         if (!stamp) {
-            return failed({FindingCode::verification_failed, 0});
+            return stopped({FindingCode::verification_failed, 0});
         }
         stored_id = stamp->stored_id;
     }
-    return judge_walk(lines, walk_fields(lines), stored_id, max_file_lines);
+    WalkResult walk = walk_fields(lines);
+    Judgement judgement = judge_walk(lines, walk, stored_id, max_file_lines);
+    judgement.walk = std::move(walk);
+    return judgement;
 }
 
 }  // namespace pdrchk

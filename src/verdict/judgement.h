@@ -18,10 +18,12 @@ struct Judgement {
         passes,               // normal: it would be stamped; option V: the stamp verifies
         fails,                // `failures` say why, in the order printed after LOOP ENDS
         previously_verified,  // normal: a stamp stands after the fields; refused at once
+        stopped,              // before LOOP ENDS: V found no stamp, or the walk lost the layout
     };
     Kind kind = Kind::fails;
     std::vector<Finding> failures;
-    std::string id;  // passes: the identifier
+    std::string id;   // passes: the identifier
+    WalkResult walk;  // the walk judged; empty when V found no stamp to walk for
 };
 
 // The outcome of a walked description: for a normal run (no `stored_id`) or the option V.
@@ -29,7 +31,7 @@ Judgement judge_walk(const LineStore& lines, const WalkResult& walk,
                      const std::optional<std::string>& stored_id, std::int16_t max_file_lines);
 
 // The whole verdict on loaded lines, the walk included, for a normal run or the option V
-// (which first looks for the stamp).
+// (which first looks for the stamp): what both programs decide.
 Judgement judge_lines(const LineStore& lines, bool verify, std::int16_t max_file_lines);
 
 }  // namespace pdrchk

@@ -4,13 +4,10 @@
 #include "platform/system.h"
 
 namespace pdrchk {
-namespace {
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && upper_case(a) == upper_case(b);
+bool is_description_name(std::string_view name) {
+    return name.size() == kDescriptionName.size() && upper_case(name) == kDescriptionName;
 }
-
-}  // namespace
 
 std::string directory_of(std::string_view path, std::string_view separators) {
     const std::size_t last = path.find_last_of(separators);
@@ -29,7 +26,7 @@ std::optional<std::string> locate_description(System& system, const std::string&
     bool ambiguous = false;
     // A folder that cannot be listed holds no match that could be opened either.
     system.list_folder(dir, [&](std::string_view name) {
-        if (name == kDescriptionName || !equal_ignoring_case(name, kDescriptionName)) {
+        if (name == kDescriptionName || !is_description_name(name)) {
             return true;
         }
         std::string path = dir + std::string(name);

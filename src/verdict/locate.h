@@ -12,6 +12,9 @@ class System;
 
 inline constexpr std::string_view kDescriptionName = "README.PDR";
 
+// Whether a file's name (without its folder) is README.PDR in any case.
+bool is_description_name(std::string_view name);
+
 // The folder part of `path`, up to and including its last separator; empty when it has none.
 std::string directory_of(std::string_view path, std::string_view separators);
 

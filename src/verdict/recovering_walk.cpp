@@ -12,7 +12,9 @@ namespace {
 
 using enum FindingCode;
 
-bool is_blank(std::string_view line) {
+// A line that is not empty but that trimming empties: spaces (or NULs) where pdrchk.exe
+// wants an empty line.
+bool trims_to_nothing(std::string_view line) {
     return !line.empty() && trim(line).empty();
 }
 
@@ -31,9 +33,9 @@ std::optional<std::int16_t> field_titled(std::string_view line, std::int16_t fir
     return std::nullopt;
 }
 
-class Walk {
+class RecoveringWalker {
   public:
-    explicit Walk(const LineStore& lines) : lines_(lines) {}
+    explicit RecoveringWalker(const LineStore& lines) : lines_(lines) {}
 
     RecoveredWalk run() {
         while (field_ <= kFieldCount) {
@@ -120,6 +122,8 @@ class Walk {
 
     // False when the field ran on into the next one: the walk then stands on its title.
     bool check_field() {
+        std::int32_t& title_line = result_.title_lines[static_cast<std::size_t>(field_)];
+        title_line = title_line == 0 ? cursor_ : title_line;
         const FieldSpec& spec = field_spec(field_);
         FieldResult field =
             spec.check({lines_, static_cast<std::int16_t>(cursor_), spec, author_name_given_});
@@ -164,7 +168,7 @@ class Walk {
                 return false;
             }
             if (looks_like_title(line_at(cursor_))) {
-                if (is_blank(line_at(cursor_ - 1))) {
+                if (trims_to_nothing(line_at(cursor_ - 1))) {
                     result_.blank_closing_lines.insert(cursor_ - 1);
                 }
                 add(empty_line_required, cursor_);
@@ -176,7 +180,7 @@ class Walk {
 
     // The file ended inside field_.
     void close_at_end() {
-        if (is_blank(line_at(last_line()))) {
+        if (trims_to_nothing(line_at(last_line()))) {
             result_.blank_closing_lines.insert(last_line());
         }
         if (field_ == kFieldCount) {
@@ -197,7 +201,7 @@ class Walk {
 }  // namespace
 
 RecoveredWalk walk_recovering(const LineStore& lines) {
-    return Walk(lines).run();
+    return RecoveringWalker(lines).run();
 }
 
 }  // namespace pdrchk::lint

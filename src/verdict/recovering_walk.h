@@ -4,9 +4,11 @@
 // line.
 #pragma once
 
+#include <array>
 #include <set>
 #include <vector>
 
+#include "checks/field_table.h"
 #include "checks/findings.h"
 #include "layout/line_store.h"
 
@@ -19,6 +21,9 @@ struct RecoveredWalk {
     // the ones that a fix may empty.
     std::set<int> blank_closing_lines;
     std::int32_t walk_end = 0;  // the last field's closing empty line
+    // The line of each field's title as the walk found it, by field number; 0 where the walk
+    // did not find the field.
+    std::array<std::int32_t, kFieldCount + 1> title_lines{};
 };
 
 RecoveredWalk walk_recovering(const LineStore& lines);

@@ -19,7 +19,7 @@ LintFinding long_line() {
     finding.line = 31;
     finding.column = 76;
     finding.end_column = 82;
-    finding.code = "PDR101";
+    finding.code = FindingCode::line_too_long;
     finding.message = "line is longer than 75 characters";
     return finding;
 }
@@ -121,7 +121,6 @@ class ClosingLine : public ::testing::TestWithParam<ClosingRow> {};
 
 TEST_P(ClosingLine, CountsOrPassesOrNamesTheStamp) {
     const ClosingRow& row = GetParam();
-    EXPECT_EQ(closing_line(row.verdict), row.line);
     std::string out;
     append_text_closing(out, row.verdict, false);
     EXPECT_EQ(out, row.line + "\n");
@@ -297,7 +296,7 @@ TEST(UriReference, KeepsSafeBytesAndEncodesTheRest) {
 }
 
 constexpr RuleInfo kRules[] = {
-    {"PDR100", "line without margin", "Indent every non-empty line by five spaces."},
+    {"PDR102", "line without margin", "Indent every non-empty line by five spaces."},
     {"PDR101", "line too long", "Shorten the line to 75 bytes."},
 };
 
@@ -323,7 +322,7 @@ TEST(SarifOutput, LogNamesTheToolEveryRuleAndTheColumnKind) {
     EXPECT_EQ(driver["version"], "1.0");
     EXPECT_EQ(driver["informationUri"], "https://example.invalid/pdrlint");
     EXPECT_EQ(driver["rules"], Json::parse(R"([
-        {"id": "PDR100", "shortDescription": {"text": "line without margin"},
+        {"id": "PDR102", "shortDescription": {"text": "line without margin"},
          "help": {"text": "Indent every non-empty line by five spaces."}},
         {"id": "PDR101", "shortDescription": {"text": "line too long"},
          "help": {"text": "Shorten the line to 75 bytes."}}])"));
@@ -344,13 +343,13 @@ TEST(SarifOutput, ResultsCarryConvertedColumnsAndNoRegionWithoutALine) {
         f.notes = {"hint"};
     });
     const LintFinding no_column = with(long_line(), [](LintFinding& f) {
-        f.code = "PDR100";
+        f.code = FindingCode::bad_margin;
         f.column = 0;
         f.end_column.reset();
         f.severity = Severity::warning;
     });
     const LintFinding whole_file = with(long_line(), [](LintFinding& f) {
-        f.code = "PDR999";
+        f.code = FindingCode::invalid_title;  // no rule of the log
         f.line = 0;
         f.file = "sub dir/README.PDR";
     });
@@ -367,12 +366,12 @@ TEST(SarifOutput, ResultsCarryConvertedColumnsAndNoRegionWithoutALine) {
          "locations": [{"physicalLocation": {
              "artifactLocation": {"uri": "README.PDR"},
              "region": {"startLine": 2, "startColumn": 74, "endColumn": 78}}}]},
-        {"ruleId": "PDR100", "ruleIndex": 0, "level": "warning",
+        {"ruleId": "PDR102", "ruleIndex": 0, "level": "warning",
          "message": {"text": "line is longer than 75 characters"},
          "locations": [{"physicalLocation": {
              "artifactLocation": {"uri": "README.PDR"},
              "region": {"startLine": 31}}}]},
-        {"ruleId": "PDR999", "level": "error",
+        {"ruleId": "PDR201", "level": "error",
          "message": {"text": "line is longer than 75 characters"},
          "locations": [{"physicalLocation": {
              "artifactLocation": {"uri": "sub%20dir/README.PDR"}}}]}])"));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdrlint/program.h"
+#include "platform/memory_file.h"
 #include "support/archive_maker.h"
 #include "support/description.h"
 #include "support/fake_system.h"

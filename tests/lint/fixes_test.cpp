@@ -23,9 +23,33 @@ struct FixRow {
 
 class Fix : public ::testing::TestWithParam<FixRow> {};
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The findings' edits that empty `lines` of `bytes`, numbered as the fixed text's lines are:
+// every CR LF, CR or lone LF ends one, after any byte order marks and before a Ctrl-Z.
+FixRequest emptying(std::string_view bytes, const std::set<int>& lines) {
+    FixRequest request;
+    const std::size_t text_end = std::min(bytes.find('\x1A'), bytes.size());
+    std::size_t at = 0;
+    while (bytes.substr(at, text_end - at).starts_with(kByteOrderMark)) {
+        at += kByteOrderMark.size();
+    }
+    for (int line = 1; at < text_end; ++line) {
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", at), text_end);
+        if (lines.contains(line)) {
+            request.edits.push_back({at, end - at, {}});
+        }
+        at = end;
+        if (at < text_end) {
+            at += bytes.substr(at, 2) == "\r\n" ? 2U : 1U;
+        }
+    }
+    return request;
+}
+
 TEST_P(Fix, GivesTheBytesAndTheReport) {
     const FixRow& row = GetParam();
-    const FixResult result = fix_description(row.input, {row.lines_to_empty});
+    const FixResult result = fix_description(row.input, emptying(row.input, row.lines_to_empty));
     EXPECT_EQ(result.bytes, row.output);
     EXPECT_EQ(result.applied, row.report);
     EXPECT_EQ(result.changed(), !row.report.empty());
@@ -33,8 +57,8 @@ TEST_P(Fix, GivesTheBytesAndTheReport) {
 
 TEST_P(Fix, SecondFixChangesNothing) {
     const FixRow& row = GetParam();
-    const FixResult once = fix_description(row.input, {row.lines_to_empty});
-    const FixResult twice = fix_description(once.bytes, {row.lines_to_empty});
+    const FixResult once = fix_description(row.input, emptying(row.input, row.lines_to_empty));
+    const FixResult twice = fix_description(once.bytes, emptying(once.bytes, row.lines_to_empty));
     EXPECT_EQ(twice.bytes, once.bytes);
     EXPECT_EQ(twice.applied, Report{});
 }
@@ -184,7 +208,7 @@ TEST(FixProperties, TailKeptLineEndsCrLfAndASecondFixChangesNothing) {
     for (int round = 0; round < 5000; ++round) {
         const std::string input = random_bytes(random);
         const std::set<int> lines_to_empty = {1, 2, 3, 5, 8};
-        const FixResult once = fix_description(input, {lines_to_empty});
+        const FixResult once = fix_description(input, emptying(input, lines_to_empty));
         const std::size_t ctrl_z = input.find('\x1A');
         const std::size_t fixed_ctrl_z = once.bytes.find('\x1A');
         ASSERT_EQ(ctrl_z == std::string::npos, fixed_ctrl_z == std::string::npos) << input;
@@ -201,7 +225,7 @@ TEST(FixProperties, TailKeptLineEndsCrLfAndASecondFixChangesNothing) {
             }
         }
         ASSERT_FALSE(text.starts_with("\xEF\xBB\xBF")) << input;
-        const FixResult twice = fix_description(once.bytes, {lines_to_empty});
+        const FixResult twice = fix_description(once.bytes, emptying(once.bytes, lines_to_empty));
         ASSERT_EQ(twice.bytes, once.bytes) << input;
         ASSERT_TRUE(twice.applied.empty()) << input;
         ASSERT_EQ(once.changed(), once.bytes != input) << input;

@@ -204,6 +204,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "text reads as one line; run pdrlint --fix"}}),
     RowName());
 
+// A long line of which only the first bytes are held: its width is told of those bytes, and
+// nothing is said of an end that was not seen.
+TEST(LineHints, OfALineHeldInPartSpeakOfItsFirstBytes) {
+    const std::string held = "     " + std::string(63, 'x') + "\xE2\x80\x94" + "yy   ";
+    ASSERT_EQ(held.size(), 76U);
+    EXPECT_EQ(hints_for_line(held, {HintTopic::line_too_long, 4, 90}),
+              (Notes{"the line's first 76 bytes show 74 characters; the limit counts bytes, and "
+                     "\"\xE2\x80\x94\" is 3 bytes in UTF-8"}));
+    EXPECT_EQ(
+        hints_for_line(held, {HintTopic::line_too_long, 4, 76}),
+        (Notes{"the line shows 74 characters but holds 76 bytes; the limit counts bytes, "
+               "and \"\xE2\x80\x94\" is 3 bytes in UTF-8",
+               "the line ends in 3 spaces, which count toward the limit; run pdrlint --fix"}));
+    EXPECT_EQ(hints_for_line("     " + std::string(71, 'x'), {HintTopic::line_too_long, 4, 500}),
+              Notes{});
+}
+
 TEST(LineEnds, CountedAsTheCheckerReadsThem) {
     const LineEndCounts counts = count_line_ends("a\r\r\nb\nc\n\r\n");
     EXPECT_EQ(counts.cr_lf, 2U);

@@ -6,17 +6,20 @@
 
 #include <random>
 
+#include "checks/advice_checks.h"
+#include "checks/field_table.h"
 #include "support/description.h"
 #include "support/session.h"
 
 namespace pdrchk::testing {
 namespace {
 
-using lint::LintFinding;
 using lint::LintResult;
 
+bool pdrchk_passes(const std::string& bytes, bool stamped);
+
 LintResult lint(const std::string& bytes) {
-    return lint::lint_description(lint::read_description(bytes),
+    return lint::lint_description(load_lines_leniently(bytes, max_file_lines()),
                                   {"README.PDR", std::nullopt, "README.PDR"});
 }
 
@@ -24,7 +27,7 @@ LintResult lint(const std::string& bytes) {
 std::vector<std::string> codes_and_lines(const LintResult& result) {
     std::vector<std::string> found;
     for (const LintFinding& finding : result.findings) {
-        found.push_back(finding.code + "@" + std::to_string(finding.line));
+        found.push_back(std::string(code_id(finding.code)) + "@" + std::to_string(finding.line));
     }
     return found;
 }
@@ -44,10 +47,10 @@ TEST(LintDescription, EveryLineFaultAtOnceWithItsColumn) {
     EXPECT_EQ(std::count(found.begin(), found.end(), "PDR102@50"), 1)
         << ::testing::PrintToString(found);
     for (const LintFinding& finding : result.findings) {
-        if (finding.code == "PDR101") {
+        if (finding.code == FindingCode::line_too_long) {
             EXPECT_EQ(finding.column, 76);
         }
-        if (finding.code == "PDR102") {
+        if (finding.code == FindingCode::bad_margin) {
             EXPECT_EQ(finding.column, 4);
         }
     }
@@ -114,10 +117,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LayoutRow>& row) { return std::string(row.param.name); });
 
 TEST(LintDescription, BlankClosingLineIsTheOneAFixMayEmpty) {
-    const LintResult result =
-        lint(with_line_inserted(with_line_removed(Description().bytes(), 49), 49, "     "));
-    EXPECT_EQ(result.lines_to_empty, (std::set<int>{49}));
+    const std::string bytes =
+        with_line_inserted(with_line_removed(Description().bytes(), 49), 49, "     ");
+    const LintResult result = lint(bytes);
+    std::size_t line_49 = 0;
+    for (int line = 1; line < 49; ++line) {
+        line_49 = bytes.find("\r\n", line_49) + 2;
+    }
     ASSERT_EQ(result.findings.size(), 1U);
+    // The fix empties line 49, by its bytes: the five spaces, not the line end.
+    EXPECT_EQ(result.findings.front().fixes, (std::vector<ByteEdit>{{line_49, 5, {}}}));
     EXPECT_EQ(result.findings.front().notes,
               (std::vector<std::string>{
                   "the line holds 5 spaces; an empty line must hold nothing; run pdrlint --fix"}));
@@ -148,6 +157,52 @@ TEST(LintDescription, WarningsThatNeverFailTheFile) {
     }
 }
 
+// The folder's unlisted names are named up to the cap, then counted in one finding.
+TEST(LintDescription, UnlistedNamesPastTheCapAreOneFindingWithTheCount) {
+    std::vector<std::string> folder = {"TESTPROG.EXE"};
+    for (int n = 0; n < 150; ++n) {
+        folder.push_back("EXTRA" + std::to_string(n) + ".DAT");
+    }
+    const LintResult result =
+        lint::lint_description(load_lines_leniently(Description().bytes(), max_file_lines()),
+                               {"README.PDR", folder, "README.PDR"});
+    std::vector<std::string> notes;
+    for (const LintFinding& finding : result.findings) {
+        if (finding.code == FindingCode::file_not_listed) {
+            notes.push_back(finding.notes.front());
+        }
+    }
+    ASSERT_EQ(notes.size(), kMaxUnlistedFindings + 1);
+    EXPECT_EQ(notes.front(), "\"EXTRA0.DAT\" is in the folder but not in the list");
+    EXPECT_EQ(notes.back(), "and 50 more files are in the folder but not in the list");
+    EXPECT_EQ(result.verdict.errors, 0);
+}
+
+// One line may follow the last field's closing empty line (line 67); from the second on, one
+// PDR209 names the first line too many, and pdrchk.exe fails the file too.
+TEST(LintDescription, MoreThanOneLineAfterTheLastFieldIsOneFinding) {
+    struct Row {
+        std::vector<std::string> trailing;
+        std::vector<std::string> findings;
+    };
+    const Row rows[] = {
+        {{}, {}},
+        {{"     one"}, {}},
+        {{""}, {}},
+        {{"     one", "     two"}, {"PDR209@69"}},
+        {{"", ""}, {"PDR209@69"}},
+        {{"     one", "     two", "     three"}, {"PDR209@69"}},
+    };
+    for (const Row& row : rows) {
+        const std::string bytes = Description().trailing(row.trailing).bytes();
+        const LintResult result = lint(bytes);
+        const std::string shown = ::testing::PrintToString(row.trailing);
+        EXPECT_EQ(codes_and_lines(result), row.findings) << shown;
+        EXPECT_EQ(result.verdict.errors, static_cast<int>(row.findings.size())) << shown;
+        EXPECT_EQ(pdrchk_passes(bytes, false), row.findings.empty()) << shown;
+    }
+}
+
 TEST(LintDescription, WhatPdrchkPrintsIsNotedOnTheFaultItStandsFor) {
     // An extra empty line after field 3: pdrchk.exe reports the format error at the end.
     const LintResult result =
@@ -166,7 +221,7 @@ TEST(LintDescription, StampThatNoLongerVerifiesIsAnErrorWithTheWayOut) {
     stamped.replace(stamped.find("TESTPROG"), 8, "TESTPROGRAM");  // a value's length changes
     const LintResult result = lint(stamped);
     ASSERT_EQ(result.verdict.errors, 1);
-    EXPECT_EQ(result.findings.front().code, "PDR402");
+    EXPECT_EQ(code_id(result.findings.front().code), "PDR402");
     EXPECT_EQ(result.findings.front().notes.front(),
               "edited after stamping: delete the three stamp lines and run pdrchk.exe");
 }

@@ -207,6 +207,48 @@ TEST(PrintedPaths, ControlBytesAreShownEscapedAndCannotForgeALine) {
                                        "A README.PDR file must not exceed 300 lines"}));
 }
 
+// C1 controls, raw or in their UTF-8 form, are escaped as pdrlint escapes them; a DOS name in
+// its own code page (Latin-1 here) and valid UTF-8 print as they are.
+TEST(PrintedPaths, C1ControlsAreShownEscaped) {
+    struct Row {
+        const char* name;
+        std::string folder;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"RawCsi",
+         "C:\\A\x9B"
+         "2J\\",
+         "C:\\A\\x9B2J\\"},
+        {"RawFirstAndLast", "C:\\\x80\x9F\\", "C:\\\\x80\\x9F\\"},
+        {"Utf8Csi",
+         "C:\\A\xC2\x9B"
+         "31m\\",
+         "C:\\A\\xC2\\x9B31m\\"},
+        {"Utf8FirstC1", "C:\\\xC2\x80\\", "C:\\\\xC2\\x80\\"},
+        {"Latin1LetterKept", "C:\\CAF\xC9\\", "C:\\CAF\xC9\\"},
+        {"Utf8DashKept",
+         "C:\\A\xE2\x80\x94"
+         "B\\",
+         "C:\\A\xE2\x80\x94"
+         "B\\"},
+        {"NoBreakSpaceKept",
+         "C:\\A\xC2\xA0"
+         "B\\",
+         "C:\\A\xC2\xA0"
+         "B\\"},
+    };
+    for (const Row& row : rows) {
+        FakeSystem system;
+        system.reported_own_path = row.folder + "PDRCHK.EXE";
+        system.files[row.folder + "README.PDR"] = Description().bytes();
+        run_program(system);
+        EXPECT_NE(system.out.find("PDRCHK successfuly verified " + row.shown + "README.PDR\r\n"),
+                  std::string::npos)
+            << row.name << ": " << system.out;
+    }
+}
+
 TEST(PrintedPaths, PathsWithoutControlBytesPrintAsTheyAre) {
     FakeSystem system;
     system.reported_own_path = "C:\\Ü TOOLS\\PDRCHK.EXE";

@@ -149,6 +149,27 @@ TEST(PdrlintFix, LfLineEndsBecomeCrLfAndTheFilePasses) {
     EXPECT_EQ(system.copies_left, 0);
 }
 
+// A closing line of spaces in a file with LF line ends is one line until its line ends are
+// fixed: one run fixes both, and a second finds nothing left to fix.
+TEST(PdrlintFix, LoneLfFileReachesItsFixedPointInOneRun) {
+    std::vector<std::string> lines = Description().lines();
+    const auto closing = static_cast<std::size_t>(Description().title_line(3) - 2);
+    ASSERT_EQ(lines[closing], "");
+    lines[closing] = "     ";
+    FakeSystem system;
+    system.files["README.PDR"] = lf_only(crlf_lines(lines));
+    system.files["TESTPROG.EXE"] = "";
+    const LintRun fixed = run_lint(system, {"--fix"});
+    EXPECT_EQ(fixed.status, 0) << fixed.out;
+    EXPECT_EQ(system.files["README.PDR"], Description().bytes()) << fixed.out;
+    EXPECT_NE(fixed.out.find("fixed: spaces removed from empty lines: 1 line"), std::string::npos)
+        << fixed.out;
+    const int copies = system.copies_started;
+    const LintRun again = run_lint(system, {"--fix"});
+    EXPECT_EQ(again.out, "README.PDR: passes; pdrchk.exe will stamp it\n");
+    EXPECT_EQ(system.copies_started, copies);
+}
+
 TEST(PdrlintFix, DiffShowsTheFixAndWritesNothing) {
     FakeSystem system;
     const std::string original = lf_only(Description().bytes());

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "checks/field_table.h"
+#include "verdict/judgement.h"
+#include "verdict/locate.h"
+#include "verdict/recovering_walk.h"
+
 #include "pdrchk/ending.h"
 #include "support/description.h"
 #include "support/rule_probe.h"
@@ -111,6 +116,50 @@ TEST(Walk, FileEndingInsideAFieldIsFatal) {
               (Lines{"PDRCHK detected invalid README.PDR format",
                      "Please order your copy of READPDR.FMT to get a corrected layout",
                      "Error occurred at line 67"}));
+}
+
+// The recovering walk tells where it found each field's title, also past a missing field.
+TEST(RecoveringWalk, GivesEachFieldsTitleLine) {
+    const Description description;
+    const LineStore lines = line_store_of(description.lines());
+    const lint::RecoveredWalk walked = lint::walk_recovering(lines);
+    for (std::int16_t field = 1; field <= kFieldCount; ++field) {
+        EXPECT_EQ(walked.title_lines[static_cast<std::size_t>(field)],
+                  description.title_line(field))
+            << "field " << field;
+    }
+    std::vector<std::string> without_field_2 = description.lines();
+    const auto first = without_field_2.begin() + description.title_line(2) - 1;
+    without_field_2.erase(first, without_field_2.begin() + description.title_line(3) - 1);
+    const lint::RecoveredWalk gap = lint::walk_recovering(line_store_of(without_field_2));
+    EXPECT_EQ(gap.title_lines[2], 0);
+    EXPECT_EQ(gap.title_lines[3], description.title_line(2));
+}
+
+// Both programs' verdict: V without a stamp and a layout the walk cannot follow stop before
+// LOOP ENDS; the walk's notices travel with the verdict.
+TEST(JudgeLines, StopsBeforeTheEndWhereTheWalkOrTheStampIsMissing) {
+    const LineStore passing = line_store_of(Description().lines());
+    const Judgement verify = judge_lines(passing, true, max_file_lines());
+    EXPECT_EQ(verify.kind, Judgement::Kind::stopped);
+    EXPECT_EQ(verify.failures, (std::vector<Finding>{{FindingCode::verification_failed, 0}}));
+    EXPECT_EQ(judge_lines(passing, false, max_file_lines()).kind, Judgement::Kind::passes);
+    std::vector<std::string> cut = Description().lines();
+    cut.pop_back();  // the last field's closing empty line
+    const Judgement lost = judge_lines(line_store_of(cut), false, max_file_lines());
+    EXPECT_EQ(lost.kind, Judgement::Kind::stopped);
+    EXPECT_EQ(lost.failures.front().code, FindingCode::invalid_format);
+}
+
+TEST(DescriptionName, IsReadmePdrInAnyCaseAndNothingElse) {
+    const std::pair<const char*, bool> rows[] = {
+        {"README.PDR", true},   {"readme.pdr", true},      {"ReadMe.Pdr", true},
+        {"README.PDR ", false}, {"README.PD", false},      {"XREADME.PDR", false},
+        {"README_PDR", false},  {"sub/README.PDR", false}, {"", false},
+    };
+    for (const auto& [name, is] : rows) {
+        EXPECT_EQ(is_description_name(name), is) << name;
+    }
 }
 
 }  // namespace
