@@ -122,9 +122,12 @@ else()
             string(APPEND overrides "${more}")
         endif()
     endif()
-    file(WRITE ${pdrchk_docs}/lintian-overrides "${overrides}")
-    install(FILES ${pdrchk_docs}/lintian-overrides
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME pdrchk)
+    # They speak to lintian about the .deb only, so they go into the package and not into an
+    # installation: cpack adds this folder to what it packages.
+    set(pdrchk_package_only ${pdrchk_docs}/package-only)
+    file(REMOVE_RECURSE ${pdrchk_package_only})
+    file(WRITE ${pdrchk_package_only}/lintian/overrides/pdrchk "${overrides}")
+    set(CPACK_INSTALLED_DIRECTORIES "${pdrchk_package_only};usr/${CMAKE_INSTALL_DATADIR}")
 
     # The man pages and the changelog compressed, as Debian keeps them (gzip -n: no name or time
     # inside, so the same sources give the same bytes). pdrchk.exe.1.gz links to the page, so
@@ -199,5 +202,7 @@ if(WIN32)
     set(CPACK_GENERATOR ZIP)
 else()
     set(CPACK_GENERATOR DEB)
+    # Where the package-only folder above lands.
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
 include(CPack)
