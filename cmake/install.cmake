@@ -188,7 +188,8 @@ else()
         "`/usr/share/doc/pdrchk/` from the .deb) holds this README, `READPDR.FMT`, `messages.md`,"
         "`benchmarks.md`, `copyright`, `changelog.gz` and `examples/`, where the example is"
         "`README.PDR.example`; the man pages are `man pdrchk.exe` and `man pdrlint`. The other"
-        "paths below (`docs/`, `scripts/`, `build/`, `src/`, `tests/`, `fuzz/`, `bench/`) are"
+        "paths below (`docs/`, `scripts/`, `build/`, `src/`, `tests/`, `fuzz/`, `bench/`,"
+        "`packaging/`) are"
         "those of the source tree, in a clone of the repository.*\n")
     pdrchk_text(${pdrchk_docs}/README.md ${PROJECT_SOURCE_DIR}/README.md
         NOTE "${pdrchk_installed_note}"
