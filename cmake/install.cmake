@@ -1,8 +1,9 @@
 # Installation and packages. On Linux: bin/pdrchk.exe, the man page (compressed, also found as
 # `man pdrchk.exe`) and share/doc/pdrchk/ with the README, the layout guide, the message table,
-# the benchmark notes, the examples, the copyright and the changelog; `cpack` makes a .deb of it.
-# In the Windows build: one folder with pdrchk.exe and the documents beside it as CR LF text
-# files, the examples in examples/; `cpack` makes a .zip of it. Where pdrlint is built (it needs
+# the benchmark notes, the examples, the copyright and the changelog; `cpack` makes a .deb of it,
+# adding lintian's overrides. In the Windows build: one folder with pdrchk.exe and the documents
+# beside it as plain CR LF text files (the Markdown ones rendered by pandoc), the licence, the
+# examples in examples/; `cpack` makes a .zip of it. Where pdrlint is built (it needs
 # CLI11 and nlohmann-json), it goes beside pdrchk.exe with its own man page.
 include(GNUInstallDirs)
 
