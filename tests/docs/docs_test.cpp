@@ -281,6 +281,25 @@ TEST(MessageDocs, OnlyTheFirstLongLineIsReportedAndAnLfFileIsOneLine) {
     EXPECT_EQ(two.run(), screen({"Line exceeds 75 characters at line 3"}));
 }
 
+// pdrchk.1's synopsis and the README name V, v, /V and /v; no other short argument is accepted.
+TEST(OptionDocs, PdrchkAcceptsNoShortArgumentButTheDocumentedOnes) {
+    const std::string refused = screen({"PDRCHK detected an invalid command line option"});
+    std::set<std::string> accepted;
+    for (char c = '!'; c <= '~'; ++c) {
+        for (const std::string& candidate :
+             {std::string(1, c), "/" + std::string(1, c), "-" + std::string(1, c)}) {
+            Session session(example());
+            if (session.run(candidate) != refused) {
+                accepted.insert(candidate);
+            }
+        }
+    }
+    EXPECT_EQ(accepted, (std::set<std::string>{"/V", "/v", "V", "v"}));
+    EXPECT_NE(read_text(kSource + "/docs/pdrchk.1").find(".RB [ V | v | /V | /v ]"),
+              std::string::npos);
+    EXPECT_NE(read_text(kSource + "/README.md").find("(also v, /V, /v)"), std::string::npos);
+}
+
 // The text with every run of blanks and line ends as one space, as a reader sees it.
 std::string flat(const std::string& text) {
     return std::regex_replace(text, std::regex(R"(\s+)"), " ");
