@@ -190,7 +190,7 @@ else()
         "`benchmarks.md`, `copyright`, `changelog.gz` and `examples/`, where the example is"
         "`README.PDR.example`; the man pages are `man pdrchk.exe` and `man pdrlint`. The other"
         "paths below (`docs/`, `scripts/`, `build/`, `src/`, `tests/`, `fuzz/`, `bench/`,"
-        "`packaging/`) are"
+        "`packaging/`, `cmake/`) are"
         "those of the source tree, in a clone of the repository.*\n")
     pdrchk_text(${pdrchk_docs}/README.md ${PROJECT_SOURCE_DIR}/README.md
         NOTE "${pdrchk_installed_note}"
