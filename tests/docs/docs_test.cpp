@@ -286,8 +286,9 @@ TEST(OptionDocs, PdrchkAcceptsNoShortArgumentButTheDocumentedOnes) {
     const std::string refused = screen({"PDRCHK detected an invalid command line option"});
     std::set<std::string> accepted;
     for (char c = '!'; c <= '~'; ++c) {
-        for (const std::string& candidate :
-             {std::string(1, c), "/" + std::string(1, c), "-" + std::string(1, c)}) {
+        for (const char* prefix : {"", "/", "-"}) {
+            std::string candidate(prefix);
+            candidate.push_back(c);
             Session session(example());
             if (session.run(candidate) != refused) {
                 accepted.insert(candidate);
