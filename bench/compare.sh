@@ -55,8 +55,8 @@ awk -v extra=$((304 - lines)) '{ print } /:ASP DISTRIBUTION\/AUTHORIZATION INFO:
 mkdir -p "$ram/stamp" "$ram/verify" "$ram/gigabyte" "$ram/lines" "$ram/lint" "$disk/stamp"
 cp "$ram/304.PDR" "$ram/verify/README.PDR"
 (cd "$ram/verify" && "$program" > /dev/null)
-# pdrlint's folder holds the same stamped file and nothing else, so the three files of its list
-# are reported missing (three warnings).
+# pdrlint's folder holds the same stamped file and nothing else, so the file of its list is
+# reported missing (one warning).
 cp "$ram/verify/README.PDR" "$ram/lint/README.PDR"
 printf '     ' > "$ram/gigabyte/README.PDR"
 truncate -s 1G "$ram/gigabyte/README.PDR"

@@ -1,8 +1,9 @@
 # Installation and packages. On Linux: bin/pdrchk.exe, the man page (compressed, also found as
 # `man pdrchk.exe`) and share/doc/pdrchk/ with the README, the layout guide, the message table,
-# the benchmark notes, the examples, the copyright and the changelog; `cpack` makes a .deb of it.
-# In the Windows build: one folder with pdrchk.exe and the documents beside it as CR LF text
-# files, the examples in examples/; `cpack` makes a .zip of it. Where pdrlint is built (it needs
+# the benchmark notes, the examples, the copyright and the changelog; `cpack` makes a .deb of it,
+# adding lintian's overrides. In the Windows build: one folder with pdrchk.exe and the documents
+# beside it as plain CR LF text files (the Markdown ones rendered by pandoc), the licence, the
+# examples in examples/; `cpack` makes a .zip of it. Where pdrlint is built (it needs
 # CLI11 and nlohmann-json), it goes beside pdrchk.exe with its own man page.
 include(GNUInstallDirs)
 
@@ -21,11 +22,13 @@ set(PDRCHK_MAINTAINER "PDRCHK developers <pdrchk-developers@example.org>"
 set(pdrchk_docs ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${pdrchk_docs})
 
-# pdrchk_text(OUTPUT INPUT [CRLF] [LINKS FROM TO...]): writes INPUT to OUTPUT with each link
-# target (FROM) replaced, so that the links of an installed document lead to the installed files;
-# CRLF gives it CR LF line ends. Rerun whenever INPUT changes.
+# pdrchk_text(OUTPUT INPUT [CRLF] [NOTE TEXT] [LINKS FROM TO...] [NAMES FROM TO...]): writes
+# INPUT to OUTPUT with each link target (FROM) replaced, so that the links of an installed
+# document lead to the installed files, and each name of a file in the text (`FROM`, or a link's
+# text [FROM]) as well; NOTE goes below the title line; CRLF gives it CR LF line ends. Rerun
+# whenever INPUT changes.
 function(pdrchk_text output input)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "CRLF" "" "LINKS")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "CRLF" "NOTE" "LINKS;NAMES")
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
     file(READ ${input} text)
     set(links ${arg_LINKS})
@@ -33,6 +36,42 @@ function(pdrchk_text output input)
         list(POP_FRONT links from to)
         string(REPLACE "](${from})" "](${to})" text "${text}")
     endwhile()
+    set(names ${arg_NAMES})
+    while(names)
+        list(POP_FRONT names from to)
+        string(REPLACE "`${from}`" "`${to}`" text "${text}")
+        string(REPLACE "[${from}](" "[${to}](" text "${text}")
+    endwhile()
+    # The marks of the parts for Unix and for Windows only (packaging/windows-text.lua), which
+    # a reader of the Markdown text has no use for.
+    set(kept "")
+    while(TRUE)
+        string(FIND "${text}" "<!--" open)
+        if(open EQUAL -1)
+            break()
+        endif()
+        string(SUBSTRING "${text}" ${open} -1 comment)
+        string(FIND "${comment}" "-->" close)
+        math(EXPR close "${close} + 3")
+        string(SUBSTRING "${comment}" ${close} -1 after)
+        string(SUBSTRING "${comment}" 0 ${close} comment)
+        string(SUBSTRING "${text}" 0 ${open} before)
+        if(comment MATCHES "^<!--[ \n]*(/?unix|windows:)")
+            string(APPEND kept "${before}")
+        else()
+            string(APPEND kept "${before}${comment}")
+        endif()
+        set(text "${after}")
+    endwhile()
+    set(text "${kept}${text}")
+    string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
+    if(arg_NOTE)
+        string(FIND "${text}" "\n" title_end)
+        math(EXPR title_end "${title_end} + 1")
+        string(SUBSTRING "${text}" 0 ${title_end} title)
+        string(SUBSTRING "${text}" ${title_end} -1 rest)
+        set(text "${title}\n${arg_NOTE}\n${rest}")
+    endif()
     if(arg_CRLF)
         string(REPLACE "\r\n" "\n" text "${text}")
         string(REPLACE "\n" "\r\n" text "${text}")
@@ -40,13 +79,69 @@ function(pdrchk_text output input)
     file(WRITE ${output} "${text}")
 endfunction()
 
+# pdrchk_wrap(VARIABLE COLUMNS): breaks each line of the text in VARIABLE that is wider than
+# COLUMNS at its last blank that fits, going on below with a deeper indent; for the lines of
+# sample output in a rendered man page, which its renderer does not break.
+function(pdrchk_wrap variable columns)
+    set(text "${${variable}}")
+    set(out "")
+    while(NOT text STREQUAL "")
+        string(FIND "${text}" "\n" end)
+        if(end EQUAL -1)
+            string(LENGTH "${text}" end)
+        endif()
+        string(SUBSTRING "${text}" 0 ${end} line)
+        math(EXPR next "${end} + 1")
+        string(SUBSTRING "${text}" ${next} -1 text)
+        string(REGEX MATCH "^ +" indent "${line}")
+        string(LENGTH "${indent}" indent_length)
+        string(LENGTH "${line}" length)
+        while(length GREATER columns)
+            string(SUBSTRING "${line}" 0 ${columns} head)
+            string(FIND "${head}" " " blank REVERSE)
+            if(blank LESS_EQUAL indent_length)
+                break()  # one word wider than the page: left as it is
+            endif()
+            string(SUBSTRING "${line}" 0 ${blank} head)
+            math(EXPR rest "${blank} + 1")
+            string(SUBSTRING "${line}" ${rest} -1 line)
+            string(APPEND out "${head}\n")
+            set(line "${indent}    ${line}")
+            string(LENGTH "${line}" length)
+        endwhile()
+        string(APPEND out "${line}\n")
+    endwhile()
+    set(${variable} "${out}" PARENT_SCOPE)
+endfunction()
+
 if(WIN32)
-    # Unpacked, the folder holds what a Windows user opens with a plain editor.
-    pdrchk_text(${pdrchk_docs}/README.TXT ${PROJECT_SOURCE_DIR}/README.md CRLF
-        LINKS docs/READPDR.FMT READPDR.FMT docs/messages.md MESSAGES.TXT
-              bench/README.md BENCH.TXT)
-    pdrchk_text(${pdrchk_docs}/MESSAGES.TXT ${PROJECT_SOURCE_DIR}/docs/messages.md CRLF)
-    pdrchk_text(${pdrchk_docs}/BENCH.TXT ${PROJECT_SOURCE_DIR}/bench/README.md CRLF)
+    # Unpacked, the folder holds what a Windows user opens with a plain editor: the Markdown
+    # documents rendered by pandoc as plain ASCII text of 78 columns, with the Windows parts of
+    # the README in place of its Unix set-up and the names of the files in the zip for paths of
+    # the source tree (packaging/windows-text.lua), and the licence.
+    find_program(PDRCHK_PANDOC pandoc)
+    if(NOT PDRCHK_PANDOC)
+        message(FATAL_ERROR "pandoc is needed to render README.TXT, MESSAGES.TXT and BENCH.TXT "
+                            "for the Windows package (Debian's pandoc; scripts/install-deps all)")
+    endif()
+    set(pdrchk_plain_texts)
+    foreach(pair IN ITEMS README.md:README.TXT docs/messages.md:MESSAGES.TXT
+                          bench/README.md:BENCH.TXT)
+        string(REPLACE ":" ";" pair "${pair}")
+        list(GET pair 0 source)
+        list(GET pair 1 text_name)
+        add_custom_command(OUTPUT ${pdrchk_docs}/${text_name}
+            COMMAND ${CMAKE_COMMAND} -DPANDOC=${PDRCHK_PANDOC}
+                    -DFILTER=${PROJECT_SOURCE_DIR}/packaging/windows-text.lua
+                    -DINPUT=${PROJECT_SOURCE_DIR}/${source} -DOUTPUT=${pdrchk_docs}/${text_name}
+                    -DCOLUMNS=78 -P ${PROJECT_SOURCE_DIR}/cmake/plain_text.cmake
+            DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/packaging/windows-text.lua
+                    ${PROJECT_SOURCE_DIR}/cmake/plain_text.cmake
+            COMMENT "Rendering ${source} as ${text_name}" VERBATIM)
+        list(APPEND pdrchk_plain_texts ${pdrchk_docs}/${text_name})
+    endforeach()
+    add_custom_target(pdrchk_plain_texts ALL DEPENDS ${pdrchk_plain_texts})
+    pdrchk_text(${pdrchk_docs}/LICENSE.TXT ${PROJECT_SOURCE_DIR}/packaging/copyright CRLF)
     # The man pages as plain text (docs/pdrchk.1 as PDRCHK.TXT): rendered, without the
     # overstrikes of bold and underline.
     find_program(PDRCHK_MANDOC mandoc)
@@ -71,6 +166,7 @@ if(WIN32)
             message(FATAL_ERROR "could not render docs/${name}.1: ${result}")
         endif()
         string(REGEX REPLACE ".${backspace}" "" page "${page}")
+        pdrchk_wrap(page 78)
         string(REPLACE "\n" "\r\n" page "${page}")
         file(WRITE ${pdrchk_docs}/${text_name}.TXT "${page}")
         install(FILES ${pdrchk_docs}/${text_name}.TXT DESTINATION .)
@@ -80,18 +176,29 @@ if(WIN32)
     if(TARGET pdrlint)
         install(TARGETS pdrlint RUNTIME DESTINATION .)
     endif()
-    install(FILES ${pdrchk_docs}/README.TXT docs/READPDR.FMT ${pdrchk_docs}/MESSAGES.TXT
-                  ${pdrchk_docs}/BENCH.TXT
+    install(FILES ${pdrchk_plain_texts} ${pdrchk_docs}/LICENSE.TXT docs/READPDR.FMT
             DESTINATION .)
     install(FILES examples/README.PDR examples/TEMPLATE.PDR DESTINATION examples)
 else()
     # The installed README's links lead to the installed documents; the example is installed
     # under a name the program does not read, so a run in the documentation folder cannot stamp
     # the packaged file.
+    # The paths of the source tree that the README names otherwise are said to be that.
+    string(JOIN " " pdrchk_installed_note
+        "*Installed, this folder (`share/doc/pdrchk/` under the installation prefix,"
+        "`/usr/share/doc/pdrchk/` from the .deb) holds this README, `READPDR.FMT`, `messages.md`,"
+        "`benchmarks.md`, `copyright`, `changelog.gz` and `examples/`, where the example is"
+        "`README.PDR.example`; the man pages are `man pdrchk.exe` and `man pdrlint`. The other"
+        "paths below (`docs/`, `scripts/`, `build/`, `src/`, `tests/`, `fuzz/`, `bench/`,"
+        "`packaging/`, `cmake/`) are"
+        "those of the source tree, in a clone of the repository.*\n")
     pdrchk_text(${pdrchk_docs}/README.md ${PROJECT_SOURCE_DIR}/README.md
+        NOTE "${pdrchk_installed_note}"
         LINKS docs/READPDR.FMT READPDR.FMT docs/messages.md messages.md
               bench/README.md benchmarks.md
-              examples/README.PDR examples/README.PDR.example)
+              examples/README.PDR examples/README.PDR.example
+        NAMES docs/READPDR.FMT READPDR.FMT docs/messages.md messages.md
+              bench/README.md benchmarks.md examples/README.PDR examples/README.PDR.example)
     install(TARGETS pdrchk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     if(TARGET pdrlint)
         install(TARGETS pdrlint RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -122,9 +229,12 @@ else()
             string(APPEND overrides "${more}")
         endif()
     endif()
-    file(WRITE ${pdrchk_docs}/lintian-overrides "${overrides}")
-    install(FILES ${pdrchk_docs}/lintian-overrides
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME pdrchk)
+    # They speak to lintian about the .deb only, so they go into the package and not into an
+    # installation: cpack adds this folder to what it packages.
+    set(pdrchk_package_only ${pdrchk_docs}/package-only)
+    file(REMOVE_RECURSE ${pdrchk_package_only})
+    file(WRITE ${pdrchk_package_only}/lintian/overrides/pdrchk "${overrides}")
+    set(CPACK_INSTALLED_DIRECTORIES "${pdrchk_package_only};usr/${CMAKE_INSTALL_DATADIR}")
 
     # The man pages and the changelog compressed, as Debian keeps them (gzip -n: no name or time
     # inside, so the same sources give the same bytes). pdrchk.exe.1.gz links to the page, so
@@ -199,5 +309,7 @@ if(WIN32)
     set(CPACK_GENERATOR ZIP)
 else()
     set(CPACK_GENERATOR DEB)
+    # Where the package-only folder above lands.
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
 include(CPack)

@@ -30,6 +30,10 @@ foreach(installed bin/pdrlint share/man/man1/pdrlint.1.gz)
         message(FATAL_ERROR "installed, though pdrlint is not built: ${installed}")
     endif()
 endforeach()
+# lintian's overrides speak about the .deb only: an installation into a prefix has none.
+if(EXISTS "${prefix}/share/lintian")
+    message(FATAL_ERROR "lintian overrides are installed outside the package: ${prefix}/share/lintian")
+endif()
 file(GLOB_RECURSE descriptions "${doc}/*README.PDR")
 if(descriptions)
     message(FATAL_ERROR "a file the program would read and stamp is installed: ${descriptions}")
@@ -70,6 +74,40 @@ foreach(document README.md messages.md benchmarks.md)
     endforeach()
 endforeach()
 
+# A path that the installed README names in code or as a link's text is either installed
+# beside it or lies in a folder that its note says is of the source tree.
+file(READ "${doc}/README.md" readme)
+string(FIND "${readme}" "are\nthose of the source tree" note_at)
+if(note_at EQUAL -1)
+    string(FIND "${readme}" "those of the source tree" note_at)
+endif()
+if(note_at EQUAL -1)
+    message(FATAL_ERROR "the installed README does not say which paths are of the source tree")
+endif()
+string(REPLACE "\n" " " flat "${readme}")
+# A link's text begins like a code span here, since CMake lists treat brackets as grouping.
+string(REPLACE "[" "`" flat "${flat}")
+string(REPLACE "]" "`" flat "${flat}")
+string(REGEX MATCHALL "`(\\./)?[a-z]+/[^`)( ]*" mentions "${flat}")
+foreach(mention IN LISTS mentions)
+    string(REGEX REPLACE "^`(\\./)?" "" path "${mention}")
+    string(REGEX REPLACE "/.*" "" folder "${path}")
+    if(EXISTS "${doc}/${folder}")
+        if(NOT EXISTS "${doc}/${path}")
+            message(FATAL_ERROR "the installed README names ${path}, which is not installed")
+        endif()
+    elseif(EXISTS "${prefix}/${folder}")
+        # A place under the installation prefix (share/man/man1/).
+        if(NOT EXISTS "${prefix}/${path}")
+            message(FATAL_ERROR "the installed README names ${path}, which is not installed")
+        endif()
+    elseif(NOT flat MATCHES "source tree[^.]*`${folder}/`"
+           AND NOT flat MATCHES "`${folder}/`[^.]*source tree")
+        message(FATAL_ERROR "the installed README names ${path}, which is neither installed "
+                            "nor said to be of the source tree")
+    endif()
+endforeach()
+
 # A run in the examples folder finds nothing to check, so the packaged file stays as it is.
 file(READ "${doc}/examples/README.PDR.example" packaged HEX)
 execute_process(COMMAND "${prefix}/bin/pdrchk.exe" WORKING_DIRECTORY "${doc}/examples"
@@ -77,6 +115,16 @@ execute_process(COMMAND "${prefix}/bin/pdrchk.exe" WORKING_DIRECTORY "${doc}/exa
 file(READ "${doc}/examples/README.PDR.example" after HEX)
 if(NOT out MATCHES "PDRCHK did NOT find the README.PDR file" OR NOT packaged STREQUAL after)
     message(FATAL_ERROR "a run in the examples folder read a description:\n${out}")
+endif()
+
+# The example's file list names what is installed beside it: pdrlint finds nothing to warn of.
+if(PDRLINT)
+    execute_process(COMMAND "${prefix}/bin/pdrlint" README.PDR.example
+                    WORKING_DIRECTORY "${doc}/examples"
+                    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE result)
+    if(NOT result EQUAL 0 OR NOT out STREQUAL "README.PDR.example: passes; pdrchk.exe will stamp it\n")
+        message(FATAL_ERROR "pdrlint on the installed example (${result}):\n${out}")
+    endif()
 endif()
 
 # The installed program passes a copy of the installed example, then re-verifies it.

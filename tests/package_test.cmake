@@ -2,8 +2,38 @@ cmake_minimum_required(VERSION 3.25)
 # Makes the package and checks it as its users get it. The .deb: its control fields (version
 # 1.0b as the program says 1.0B, a maintainer, an extended description, no dependencies for the
 # static program), its files, and lintian without an error or a warning. The Windows .zip: one
-# folder with pdrchk.exe and CR LF text documents at the top, the examples below, nothing else.
-# Where pdrlint is built (PDRLINT), it and its man page are in both, beside pdrchk.exe's.
+# folder with pdrchk.exe and CR LF text documents at the top, the examples below, nothing else;
+# the texts plain ASCII of at most 78 columns that name only files of the zip, the licence the
+# .deb's copyright text. In both, the example's file list names what stands beside it. Where
+# pdrlint is built (PDRLINT), it and its man page are in both, beside pdrchk.exe's.
+set(kTextColumns 78)
+
+# check_file_list(EXAMPLE FOLDER): the files that the example's list names are those beside it
+# in FOLDER, the description itself aside.
+function(check_file_list example folder)
+    file(STRINGS "${example}" lines)
+    set(listed)
+    set(in_list FALSE)
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        if(line MATCHES "^:FILES ON THIS DISK AND DESCRIPTION:")
+            set(in_list TRUE)
+        elseif(in_list AND line STREQUAL "")
+            break()
+        elseif(in_list)
+            string(REGEX REPLACE " .*" "" name "${line}")
+            list(APPEND listed "${name}")
+        endif()
+    endforeach()
+    file(GLOB beside RELATIVE "${folder}" "${folder}/*")
+    get_filename_component(own "${example}" NAME)
+    list(REMOVE_ITEM beside "${own}")
+    list(SORT listed)
+    list(SORT beside)
+    if(NOT listed STREQUAL beside)
+        message(FATAL_ERROR "the example lists ${listed}, but beside it stand ${beside}")
+    endif()
+endfunction()
 file(REMOVE_RECURSE "${SCRATCH}")
 execute_process(COMMAND cpack --config "${BUILD_DIR}/CPackConfig.cmake" -B "${SCRATCH}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -26,10 +56,10 @@ if(WINDOWS)
     list(FILTER listing EXCLUDE REGEX "(^|/)$")
     list(SORT listing)
     set(top pdrchk-1.0b-win64)
-    set(wanted ${top}/BENCH.TXT ${top}/MESSAGES.TXT ${top}/PDRCHK.TXT ${top}/README.TXT
-               ${top}/READPDR.FMT ${top}/examples/README.PDR ${top}/examples/TEMPLATE.PDR
-               ${top}/pdrchk.exe)
-    set(texts BENCH.TXT MESSAGES.TXT PDRCHK.TXT README.TXT READPDR.FMT)
+    set(wanted ${top}/BENCH.TXT ${top}/LICENSE.TXT ${top}/MESSAGES.TXT ${top}/PDRCHK.TXT
+               ${top}/README.TXT ${top}/READPDR.FMT ${top}/examples/README.PDR
+               ${top}/examples/TEMPLATE.PDR ${top}/pdrchk.exe)
+    set(texts BENCH.TXT LICENSE.TXT MESSAGES.TXT PDRCHK.TXT README.TXT READPDR.FMT)
     set(pages PDRCHK.TXT)
     if(PDRLINT)
         list(APPEND wanted ${top}/pdrlint.exe ${top}/PDRLINT.TXT)
@@ -52,6 +82,56 @@ if(WINDOWS)
             message(FATAL_ERROR "${text} is not a text with CR LF line ends")
         endif()
     endforeach()
+    # Plain ASCII in lines of at most 78 columns, for any editor and any code page.
+    math(EXPR too_wide "${kTextColumns} + 1")
+    string(REPEAT "[^\r\n]" ${too_wide} wide_line)
+    foreach(text IN LISTS texts)
+        file(READ "${SCRATCH}/unpacked/${top}/${text}" bytes)
+        string(REGEX MATCH "${wide_line}[^\r\n]*" wide "${bytes}")
+        if(NOT wide STREQUAL "")
+            message(FATAL_ERROR "${text} has a line wider than ${kTextColumns} columns:\n${wide}")
+        endif()
+        string(REGEX MATCH "[^\t\r\n -~]" other "${bytes}")
+        if(NOT other STREQUAL "")
+            message(FATAL_ERROR "${text} holds a byte that is not ASCII: ${other}")
+        endif()
+    endforeach()
+    # The texts name the files of the zip, not the source tree's, and are not Markdown.
+    foreach(text README.TXT MESSAGES.TXT)
+        file(READ "${SCRATCH}/unpacked/${top}/${text}" bytes)
+        foreach(unwanted "docs/" "bench/" "scripts/" "build/" "[.]md[^a-z]" "[]][(]" "\n *[|]"
+                         "\n#" "\n *[$] " "apt-get" "sudo" "sed -i" "tr -d" "cmake ")
+            if(bytes MATCHES "${unwanted}")
+                string(REGEX MATCH "[^\n]*${unwanted}[^\n]*" line "${bytes}")
+                message(FATAL_ERROR "${text} holds '${unwanted}':\n${line}")
+            endif()
+        endforeach()
+        string(REGEX MATCHALL "[A-Za-z\\]+[.](TXT|FMT|PDR)" names "${bytes}")
+        foreach(name IN LISTS names)
+            string(REPLACE "\\" "/" path "${name}")
+            # A bare name may be one of the examples, as the text says where they are.
+            if(NOT name MATCHES "README[.]PDR$|^readme[.]pdr$"
+               AND NOT EXISTS "${SCRATCH}/unpacked/${top}/${path}"
+               AND NOT EXISTS "${SCRATCH}/unpacked/${top}/examples/${path}")
+                message(FATAL_ERROR "${text} names ${name}, which is not in the zip")
+            endif()
+        endforeach()
+    endforeach()
+    file(READ "${SCRATCH}/unpacked/${top}/README.TXT" readme)
+    foreach(wanted "On Windows" "C:\\> " "PS C:\\> ")
+        string(FIND "${readme}" "${wanted}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "README.TXT lacks its Windows part ('${wanted}')")
+        endif()
+    endforeach()
+    # Read as text, without the CR bytes (its CR LF line ends are checked above).
+    file(READ "${SCRATCH}/unpacked/${top}/LICENSE.TXT" licence)
+    file(READ "${SOURCE_DIR}/packaging/copyright" copyright)
+    if(NOT licence STREQUAL copyright)
+        message(FATAL_ERROR "LICENSE.TXT is not the copyright text of the .deb:\n${licence}")
+    endif()
+    check_file_list("${SCRATCH}/unpacked/${top}/examples/README.PDR"
+                    "${SCRATCH}/unpacked/${top}/examples")
     string(ASCII 8 backspace)
     foreach(text IN LISTS pages)
         file(READ "${SCRATCH}/unpacked/${top}/${text}" page)
@@ -81,6 +161,9 @@ else()
         message(FATAL_ERROR "pdrlint links libarchive, whose package must be named:\n${info}")
     endif()
     execute_process(COMMAND dpkg-deb --contents "${package}" OUTPUT_VARIABLE listing)
+    execute_process(COMMAND dpkg-deb -x "${package}" "${SCRATCH}/unpacked")
+    check_file_list("${SCRATCH}/unpacked/usr/share/doc/pdrchk/examples/README.PDR.example"
+                    "${SCRATCH}/unpacked/usr/share/doc/pdrchk/examples")
     set(files ./usr/bin/pdrchk.exe ./usr/share/man/man1/pdrchk.1.gz
               "./usr/share/man/man1/pdrchk.exe.1.gz -> pdrchk.1.gz"
               ./usr/share/doc/pdrchk/README.md ./usr/share/doc/pdrchk/READPDR.FMT

@@ -4,6 +4,7 @@
 // describes, and the template holds every title in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -278,6 +279,132 @@ TEST(MessageDocs, OnlyTheFirstLongLineIsReportedAndAnLfFileIsOneLine) {
     text = replaced(text, ":KEYWORDS: ", ":KEYWORDS: " + long_value);
     Session two(text);
     EXPECT_EQ(two.run(), screen({"Line exceeds 75 characters at line 3"}));
+}
+
+// pdrchk.1's synopsis and the README name V, v, /V and /v; no other short argument is accepted.
+TEST(OptionDocs, PdrchkAcceptsNoShortArgumentButTheDocumentedOnes) {
+    const std::string refused = screen({"PDRCHK detected an invalid command line option"});
+    std::set<std::string> accepted;
+    for (char c = '!'; c <= '~'; ++c) {
+        for (const char* prefix : {"", "/", "-"}) {
+            std::string candidate(prefix);
+            candidate.push_back(c);
+            Session session(example());
+            if (session.run(candidate) != refused) {
+                accepted.insert(candidate);
+            }
+        }
+    }
+    EXPECT_EQ(accepted, (std::set<std::string>{"/V", "/v", "V", "v"}));
+    EXPECT_NE(read_text(kSource + "/docs/pdrchk.1").find(".RB [ V | v | /V | /v ]"),
+              std::string::npos);
+    EXPECT_NE(read_text(kSource + "/README.md").find("(also v, /V, /v)"), std::string::npos);
+}
+
+// The text with every run of blanks and line ends as one space, as a reader sees it.
+std::string flat(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+}
+
+// The causes of the format error that README, pdrchk.1 and messages.md name alike.
+struct FormatCause {
+    const char* name;
+    const char* documented;  // as each of the three documents says it
+    std::string from;
+    std::string to;
+};
+
+void PrintTo(const FormatCause& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FormatErrorCause : public ::testing::TestWithParam<FormatCause> {};
+
+TEST_P(FormatErrorCause, GivesTheFormatErrorAndIsDocumentedInAllThree) {
+    const FormatCause& row = GetParam();
+    Session session(replaced(example(), row.from, row.to));
+    const std::string out = session.run();
+    EXPECT_NE(out.find("PDRCHK detected invalid README.PDR format\r\n"), std::string::npos) << out;
+    for (const char* document : {"/README.md", "/docs/pdrchk.1", "/docs/messages.md"}) {
+        EXPECT_NE(flat(read_text(kSource + document)).find(row.documented), std::string::npos)
+            << document << " lacks: " << row.documented;
+    }
+}
+
+const std::string kLastLines = "Yes, spelling checked and virus free\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Docs, FormatErrorCause,
+    ::testing::Values(FormatCause{"TwoEmptyLinesBetweenFields", "two between fields",
+                                  "\r\n\r\n     :VERSION:", "\r\n\r\n\r\n     :VERSION:"},
+                      FormatCause{"EmptyLineInsideABlock", "one inside a field's block of lines",
+                                  "\r\n     README.PDR before a program",
+                                  "\r\n\r\n     README.PDR before a program"},
+                      FormatCause{
+                          "TwoLinesAfterTheLastField",
+                          "more than one line after the empty line that closes the last field",
+                          kLastLines, kLastLines + "\r\n\r\n"},
+                      FormatCause{"LastFieldNotClosed", "without its closing empty line",
+                                  kLastLines, "Yes, spelling checked and virus free\r\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(FormatErrorDocs, OneLineAfterTheLastFieldIsAllowed) {
+    Session session(example() + "\r\n");
+    EXPECT_NE(session.run().find("PDRCHK successfuly verified README.PDR\r\n"), std::string::npos);
+}
+
+// The example with `count` more lines in the special comments, whose block takes them.
+std::string lengthened(std::size_t count) {
+    std::string extra;
+    for (std::size_t n = 0; n < count; ++n) {
+        extra += "     x\r\n";
+    }
+    const std::string title =
+        "     :SPECIAL AUTHOR COMMENTS: Run PDRCHK again after every edit of\r\n";
+    return replaced(example(), title, title + extra);
+}
+
+std::size_t line_count(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The limits of lines that README and READPDR.FMT state: 75 characters a line, 307 lines read,
+// 304 lines to be stamped.
+TEST(LimitDocs, LinesOfAtMost75CharactersAndFilesOfAtMost307Lines) {
+    const std::string readme = flat(read_text(kSource + "/README.md"));
+    EXPECT_NE(readme.find("a line over 75 characters"), std::string::npos);
+    EXPECT_NE(readme.find("more than 307 lines"), std::string::npos);
+    EXPECT_NE(readme.find("A description of more than 304 lines is not stamped"),
+              std::string::npos);
+
+    const std::string line_75 = ":KEYWORDS: " + std::string(75 - 16, 'k');
+    Session fits(replaced(
+        example(), ":KEYWORDS: README.PDR, description, checker, stamp, distribution", line_75));
+    EXPECT_NE(fits.run().find("PDRCHK successfuly verified"), std::string::npos);
+    Session too_long(replaced(example(),
+                              ":KEYWORDS: README.PDR, description, checker, stamp, distribution",
+                              line_75 + "k"));
+    EXPECT_EQ(too_long.run().substr(0, 29), "Line exceeds 75 characters at");
+
+    const std::size_t lines = line_count(example());
+    const std::string at_304 = lengthened(304 - lines);
+    ASSERT_EQ(line_count(at_304), 304U);
+    Session stamped(at_304);
+    EXPECT_NE(stamped.run().find("PDRCHK successfuly verified"), std::string::npos);
+    EXPECT_EQ(line_count(stamped.file()), 307U);
+
+    Session not_stamped(lengthened(305 - lines));
+    const std::string refused = not_stamped.run();
+    EXPECT_NE(refused.find("A README.PDR file must not exceed 300 lines\r\n"), std::string::npos)
+        << refused;
+    EXPECT_EQ(not_stamped.file(), lengthened(305 - lines));
+
+    // 307 lines are read (V finds no stamp in them); the 308th is refused.
+    Session at_307(lengthened(307 - lines));
+    EXPECT_EQ(at_307.run("V"), screen({"PDRCHK verification of README.PDR failed"}));
+    Session at_308(lengthened(308 - lines));
+    EXPECT_NE(at_308.run("V").find("PDRCHK Found README.PDR Too long at line 308\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

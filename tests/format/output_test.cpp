@@ -38,6 +38,11 @@ struct TextRow {
     std::string text;
 };
 
+// Rows print by their name, not as bytes.
+void PrintTo(const TextRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class TextFinding : public ::testing::TestWithParam<TextRow> {};
 
 TEST_P(TextFinding, PrintsPositionSeverityMessageCodeAndNotes) {
@@ -116,6 +121,11 @@ struct ClosingRow {
     FileVerdict verdict;
     std::string line;
 };
+
+// Rows print by their name, not as bytes.
+void PrintTo(const ClosingRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ClosingLine : public ::testing::TestWithParam<ClosingRow> {};
 
@@ -253,6 +263,11 @@ struct ColumnRow {
     int start;  // as a region's start
     int end;    // as its exclusive end
 };
+
+// Rows print by their name, not as bytes.
+void PrintTo(const ColumnRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class Utf16Column : public ::testing::TestWithParam<ColumnRow> {};
 

@@ -30,6 +30,11 @@ struct DiffRow {
     std::string diff;  // without the two header lines; empty: no diff at all
 };
 
+// Rows print by their name, not as bytes.
+void PrintTo(const DiffRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class UnifiedDiff : public ::testing::TestWithParam<DiffRow> {};
 
 TEST_P(UnifiedDiff, PrintsTheHunks) {

@@ -15,6 +15,11 @@ struct CharacterRow {
     char32_t code_point;
 };
 
+// Rows print by their name, not as bytes.
+void PrintTo(const CharacterRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class MultibyteCharacter : public ::testing::TestWithParam<CharacterRow> {};
 
 TEST_P(MultibyteCharacter, IsRecognisedOnlyWhenValid) {
@@ -53,6 +58,11 @@ struct NameRow {
     std::string_view bytes;
     std::string_view shown;
 };
+
+// Rows print by their name, not as bytes.
+void PrintTo(const NameRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class PrintableName : public ::testing::TestWithParam<NameRow> {};
 

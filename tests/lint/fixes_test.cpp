@@ -21,6 +21,11 @@ struct FixRow {
     Report report;
 };
 
+// Rows print by their name, not as bytes.
+void PrintTo(const FixRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class Fix : public ::testing::TestWithParam<FixRow> {};
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

@@ -18,6 +18,11 @@ struct LineRow {
     Notes notes;
 };
 
+// Rows print by their name, not as bytes.
+void PrintTo(const LineRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class LineHints : public ::testing::TestWithParam<LineRow> {};
 
 TEST_P(LineHints, NameTheHiddenCause) {
@@ -167,6 +172,11 @@ struct FileRow {
     std::string bytes;
     Notes notes;
 };
+
+// Rows print by their name, not as bytes.
+void PrintTo(const FileRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class FileHints : public ::testing::TestWithParam<FileRow> {};
 

@@ -34,7 +34,7 @@ cd "$scratch" || exit 1
 # lower-case name, one with LF line ends two folders down; and a file of the program's own.
 mkdir -p tree/good tree/bad tree/deep/inner
 cp "$example" tree/good/README.PDR
-for listed in PDRCHK.EXE READPDR.FMT PDRCHK.1; do : > "tree/good/$listed"; done
+for listed in TEMPLATE.PDR; do : > "tree/good/$listed"; done
 sed 's/:VERSION: 1.0B/:VERSION:/' "$example" > tree/bad/readme.pdr
 tr -d '\r' < "$example" > tree/deep/inner/README.PDR
 : > tree/deep/NOTES.TXT
