@@ -51,7 +51,10 @@ Checked nothing_yet(const Job& job) {
 }  // namespace
 
 SubmissionCheck::SubmissionCheck(System& system, const Settings& settings)
-    : system_(system), settings_(settings) {}
+    : system_(system),
+      settings_(settings),
+      readers_(system, {settings.archive_timeout, settings.archive_memory_mib},
+               settings.jobs != 0 ? settings.jobs : system.processor_count()) {}
 
 Checked SubmissionCheck::check(const Job& job) const {
     Checked checked = nothing_yet(job);
@@ -149,7 +152,7 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
         }
         return;
     }
-    const ArchiveScan scan = scan_archive(*opened.file, job.path, kMaxArchiveBytes, &names_);
+    const ArchiveScan scan = readers_.scan(*opened.file, job.path);
     if (!scan.is_archive) {
         return;
     }

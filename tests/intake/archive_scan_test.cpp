@@ -1,5 +1,6 @@
 // Descriptions read out of archives made here with libarchive's writer: zip, tar.gz, nested,
-// damaged, encrypted, many entries, and an entry that expands past the cap.
+// damaged, encrypted, many entries, and an entry that expands past the cap. The reader's walk
+// runs in this process and pdrlint's side takes its frames as it would from pdrlint-reader.
 #include "intake/archive_scan.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "support/archive_maker.h"
 #include "support/description.h"
 #include "support/fake_system.h"
+#include "support/in_process_reader.h"
 
 namespace pdrchk::lint {
 namespace {
@@ -21,7 +23,7 @@ using Kind = testing::ArchiveKind;
 
 ArchiveScan scan(const std::string& bytes) {
     MemoryFile file(bytes);
-    return scan_archive(file, "IN.ZIP");
+    return testing::scan_in_process(file, "IN.ZIP");
 }
 
 TEST(ArchiveScan, FindsTheDescriptionAndItsNeighbours) {
@@ -190,7 +192,7 @@ TEST(ArchiveScan, RestOfAZipEntryPastTheCapIsNotRead) {
                      testing::Description().bytes() + std::string(kMaxEntryBytes, '\x1a')},
                     {"TESTPROG.EXE", "MZ"}});
     CountingFile file(zip);
-    const ArchiveScan found = scan_archive(file, "IN.ZIP");
+    const ArchiveScan found = testing::scan_in_process(file, "IN.ZIP");
     ASSERT_EQ(found.descriptions.size(), 1U);
     EXPECT_TRUE(found.descriptions[0].capped);
     EXPECT_EQ(found.descriptions[0].neighbours,
@@ -207,7 +209,7 @@ TEST(ArchiveScan, PassingOverEntriesDecompressesOnlyToTheBudget) {
     // A compressed tar is decompressed to pass over an entry: the budget stops it.
     const std::string tar_bytes = make_archive(Kind::tar_gz, entries);
     MemoryFile tar(tar_bytes);
-    const ArchiveScan stopped = scan_archive(tar, "IN.TGZ", kMost);
+    const ArchiveScan stopped = testing::scan_in_process(tar, "IN.TGZ", kMost);
     EXPECT_TRUE(stopped.is_archive);
     EXPECT_EQ(stopped.fault, "expands past 1 MiB; the rest of the archive is unchecked");
     ASSERT_EQ(stopped.descriptions.size(), 1U);
@@ -215,13 +217,14 @@ TEST(ArchiveScan, PassingOverEntriesDecompressesOnlyToTheBudget) {
     // A zip's entries are passed over unread.
     const std::string zip_bytes = make_archive(Kind::zip, entries);
     MemoryFile zip(zip_bytes);
-    const ArchiveScan whole = scan_archive(zip, "IN.ZIP", kMost);
+    const ArchiveScan whole = testing::scan_in_process(zip, "IN.ZIP", kMost);
     EXPECT_EQ(whole.fault, "");
     EXPECT_EQ(whole.descriptions.size(), 2U);
 }
 
 TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
     testing::FakeSystem system;
+    system.helpers = [] { return std::make_unique<testing::InProcessReader>(); };
     system.directories.insert("IN");
     system.files["IN\\GOOD.BIN"] = make_archive(
         Kind::zip, {{"TESTPROG.EXE", "MZ"}, {"README.PDR", testing::Description().bytes()}});
@@ -243,6 +246,7 @@ TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
 // descriptions past those that one archive may hold at once.
 TEST(ArchiveRun, WhatIsLeftUncheckedHasARow) {
     testing::FakeSystem system;
+    system.helpers = [] { return std::make_unique<testing::InProcessReader>(); };
     system.directories.insert("IN");
     system.files["IN\\SECRET.ZIP"] = make_archive(Kind::zip, {{"X.TXT", "x"}});
     system.unreadable.insert("IN\\SECRET.ZIP");

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "platform/system.h"
 
 namespace pdrchk::testing {
@@ -59,6 +61,8 @@ class FakeSystem final : public System {
     // Called each time the run asks what a path leads to, with the number of that question
     // (from 1): a test acts as another program at that moment.
     std::function<void(FakeSystem&, int)> on_file_id;
+    // What start_helper gives (pdrlint's archive readers); without it, no helper starts.
+    std::function<std::unique_ptr<Helper>()> helpers;
 
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error
@@ -114,6 +118,10 @@ class FakeSystem final : public System {
     void ring_bell() override {
         ++bells;
         transcript += '\a';
+    }
+    std::unique_ptr<Helper> start_helper(const std::string& /*program*/,
+                                         const std::vector<std::string>& /*arguments*/) override {
+        return helpers ? helpers() : nullptr;
     }
     // Notes the first write into a file.
     void note_write() {
