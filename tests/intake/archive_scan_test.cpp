@@ -222,6 +222,40 @@ TEST(ArchiveScan, PassingOverEntriesDecompressesOnlyToTheBudget) {
     EXPECT_EQ(whole.descriptions.size(), 2U);
 }
 
+// One budget for the whole submission: what inner archives decompress is charged to it, and
+// so is every description read.
+TEST(ArchiveScan, InnerArchivesAreChargedToTheOuterBudget) {
+    constexpr std::uint64_t kMost = 1024 * 1024;
+    std::vector<testing::ArchiveEntry> inner_entries;
+    std::vector<testing::ArchiveEntry> outer_entries;
+    for (int n = 0; n < 6; ++n) {
+        outer_entries.push_back(
+            {"PART" + std::to_string(n) + ".TGZ",
+             make_archive(Kind::tar_gz, {{"DATA.BIN", std::string(64 * 1024, '\0'), 16}})});
+    }
+    const std::string zip = make_archive(Kind::zip, outer_entries);
+    MemoryFile file(zip);
+    const ArchiveScan found = testing::scan_in_process(file, "IN.ZIP", kMost);
+    EXPECT_TRUE(found.is_archive);
+    EXPECT_EQ(found.fault, "expands past 1 MiB; the rest of the archive is unchecked");
+    EXPECT_TRUE(found.descriptions.empty());
+}
+
+TEST(ArchiveScan, DescriptionsAreChargedToTheBudget) {
+    constexpr std::uint64_t kMost = 1024 * 1024;
+    const std::string ctrl_z(64 * 1024, '\x1a');
+    const std::string tar = make_archive(
+        Kind::tar_gz, {{"A/README.PDR", ctrl_z, 12, testing::Description().bytes()},
+                       {"B/README.PDR", ctrl_z, 12, testing::Description().bytes()}});
+    MemoryFile file(tar);
+    const ArchiveScan found = testing::scan_in_process(file, "IN.TGZ", kMost);
+    EXPECT_EQ(found.fault, "expands past 1 MiB; the rest of the archive is unchecked");
+    ASSERT_EQ(found.descriptions.size(), 2U);
+    EXPECT_EQ(found.descriptions[0].fault, "");
+    EXPECT_EQ(found.descriptions[1].fault,
+              "expands past 1 MiB; the rest of the archive is unchecked");
+}
+
 TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
     testing::FakeSystem system;
     system.helpers = [] { return std::make_unique<testing::InProcessReader>(); };
