@@ -96,6 +96,10 @@ else()
     if(TARGET pdrlint)
         install(TARGETS pdrlint RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
+    # pdrlint finds its archive reader in ../lib/pdrchk/ beside its own folder.
+    if(TARGET pdrlint_reader)
+        install(TARGETS pdrlint_reader RUNTIME DESTINATION lib/pdrchk)
+    endif()
     install(FILES ${pdrchk_docs}/README.md docs/READPDR.FMT docs/messages.md
             DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES bench/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME benchmarks.md)
@@ -188,10 +192,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PDRCHK_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# pdrchk.exe is linked statically and needs no other package; pdrlint with archives links
-# libarchive and the C++ runtime dynamically, and dpkg-shlibdeps names their packages.
+# pdrchk.exe and pdrlint are linked statically and need no other package; the archive reader
+# links the system's libarchive, libseccomp and the C++ runtime dynamically, so that the
+# distribution's security updates reach it, and dpkg-shlibdeps names their packages.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
-if(TARGET pdrlint AND NOT PDRLINT_STATIC)
+if(TARGET pdrlint_reader OR (TARGET pdrlint AND NOT PDRLINT_STATIC))
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

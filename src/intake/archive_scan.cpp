@@ -215,8 +215,8 @@ void give_neighbours(std::vector<ArchivedDescription>& descriptions,
     };
     for (std::size_t n = 0; n < descriptions.size(); ++n) {
         const std::string folder = folder_part(names[n]);
-        const auto [first, last] = std::equal_range(placed.begin(), placed.end(),
-                                                    std::string_view(folder), ByFolder{});
+        const auto [first, last] =
+            std::equal_range(placed.begin(), placed.end(), std::string_view(folder), ByFolder{});
         for (auto file = first; file != last; ++file) {
             descriptions[n].neighbours.emplace_back(file->second);
         }
@@ -308,8 +308,8 @@ class AnswerGathering {
     bool take_end(std::string_view payload, ArchiveScan& scan) {
         const auto is_archive = static_cast<unsigned char>(payload[0]);
         const std::string fault(payload.substr(9));
-        if (is_archive > 1 ||
-            (is_archive == 0 && (!scan.descriptions.empty() || !files_.empty() || !fault.empty()))) {
+        if (is_archive > 1 || (is_archive == 0 &&
+                               (!scan.descriptions.empty() || !files_.empty() || !fault.empty()))) {
             return frames_.broke("a file that is no archive with something in it"), false;
         }
         scan.is_archive = is_archive == 1;

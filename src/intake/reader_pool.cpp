@@ -135,8 +135,7 @@ std::string ReaderPool::trouble_reason(const ReaderAnswer& answer, Helper& helpe
             break;
     }
     if (ending.exited && ending.exit_status == kReaderExitOutOfMemory) {
-        return "the archive reader needed more than " + std::to_string(limits_.memory_mib) +
-               " MiB";
+        return "the archive reader needed more than " + std::to_string(limits_.memory_mib) + " MiB";
     }
     if (ending.signal == "SIGXCPU") {
         return took;

@@ -1,5 +1,5 @@
-// The helper's own side of its socket (descriptor 3, see Helper in platform/system.h), and the sandbox
-// it shuts itself in before it touches what it was sent.
+// The helper's own side of its socket (descriptor 3, see Helper in platform/system.h), and the
+// sandbox it shuts itself in before it touches what it was sent.
 #pragma once
 
 #include <cstdint>

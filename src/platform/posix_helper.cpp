@@ -48,8 +48,8 @@ HelperEnding ending_of(int status) {
 }
 
 void sleep_for(std::chrono::milliseconds time) {
-    const timespec pause{0, static_cast<long>(
-                                std::chrono::duration_cast<std::chrono::nanoseconds>(time).count())};
+    const timespec pause{
+        0, static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(time).count())};
     ::nanosleep(&pause, nullptr);
 }
 
@@ -212,10 +212,10 @@ std::unique_ptr<Helper> start_posix_helper(const std::string& program,
     argv.push_back(nullptr);
     std::array<char*, 1> environment{nullptr};
     pid_t pid = 0;
-    const int failed = helper_end < 0 ? EMFILE
-                                      : ::posix_spawn(&pid, program.c_str(), &setup.actions,
-                                                      &setup.attributes, argv.data(),
-                                                      environment.data());
+    const int failed = helper_end < 0
+                           ? EMFILE
+                           : ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
+                                           argv.data(), environment.data());
     if (helper_end >= 0) {
         ::close(helper_end);
     }

@@ -1,10 +1,10 @@
 // The archive reader's sandbox on Linux: no_new_privs, resource limits, and a seccomp filter
 // made with libseccomp that kills the process at any call it does not allow.
+#include <fcntl.h>
 #include <seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,16 +38,35 @@ bool set_limit(int resource, rlim_t value) {
 // and what glibc does to end a process (abort's signal to itself, its message on standard
 // error, which is the null device).
 constexpr int kAllowed[] = {
-    SCMP_SYS(read),         SCMP_SYS(pread64),     SCMP_SYS(readv),
-    SCMP_SYS(lseek),        SCMP_SYS(fstat),       SCMP_SYS(close),
-    SCMP_SYS(recvmsg),      SCMP_SYS(sendmsg),     SCMP_SYS(sendto),
-    SCMP_SYS(recvfrom),     SCMP_SYS(mmap),        SCMP_SYS(munmap),
-    SCMP_SYS(mremap),       SCMP_SYS(brk),         SCMP_SYS(madvise),
-    SCMP_SYS(mprotect),     SCMP_SYS(futex),       SCMP_SYS(clock_gettime),
-    SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),   SCMP_SYS(exit),
-    SCMP_SYS(exit_group),   SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
-    SCMP_SYS(getpid),       SCMP_SYS(gettid),      SCMP_SYS(tgkill),
-    SCMP_SYS(rt_sigaction), SCMP_SYS(restart_syscall),
+    SCMP_SYS(read),
+    SCMP_SYS(pread64),
+    SCMP_SYS(readv),
+    SCMP_SYS(lseek),
+    SCMP_SYS(fstat),
+    SCMP_SYS(close),
+    SCMP_SYS(recvmsg),
+    SCMP_SYS(sendmsg),
+    SCMP_SYS(sendto),
+    SCMP_SYS(recvfrom),
+    SCMP_SYS(mmap),
+    SCMP_SYS(munmap),
+    SCMP_SYS(mremap),
+    SCMP_SYS(brk),
+    SCMP_SYS(madvise),
+    SCMP_SYS(mprotect),
+    SCMP_SYS(futex),
+    SCMP_SYS(clock_gettime),
+    SCMP_SYS(gettimeofday),
+    SCMP_SYS(getrandom),
+    SCMP_SYS(exit),
+    SCMP_SYS(exit_group),
+    SCMP_SYS(rt_sigprocmask),
+    SCMP_SYS(rt_sigreturn),
+    SCMP_SYS(getpid),
+    SCMP_SYS(gettid),
+    SCMP_SYS(tgkill),
+    SCMP_SYS(rt_sigaction),
+    SCMP_SYS(restart_syscall),
 };
 
 IoStatus install_filter() {
@@ -69,9 +88,9 @@ IoStatus install_filter() {
         }
     }
     // fstat on a descriptor is newfstatat with an empty path.
-    if (const int error = seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
-                                           SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH,
-                                                   AT_EMPTY_PATH));
+    if (const int error =
+            seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
+                             SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
         error != 0) {
         return failure("seccomp_rule_add", -error);
     }

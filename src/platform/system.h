@@ -131,9 +131,9 @@ struct OpenedReplacement {
 // descriptors, so it opens nothing by name (platform/helper_side.h is its own side).
 // How a helper ended.
 struct HelperEnding {
-    bool exited = false;   // it exited, with `exit_status`
+    bool exited = false;  // it exited, with `exit_status`
     int exit_status = 0;
-    std::string signal;    // else the signal that ended it ("SIGSEGV"), or empty
+    std::string signal;  // else the signal that ended it ("SIGSEGV"), or empty
 };
 
 struct Received {

@@ -418,8 +418,9 @@ bool starts_like_archive(HeldFile& file) {
         {0, "MSCF"},
         {0, "\x1F\x8B"},
         {0, "BZh"},
-        {0, "\xFD"
-            "7zXZ"},
+        {0,
+         "\xFD"
+         "7zXZ"},
         {0, "\x28\xB5\x2F\xFD"},
         {2, "-lh"},
         {257, "ustar"},

@@ -30,8 +30,8 @@ void FrameSink::bytes(std::string_view chunk) {
 }
 
 void FrameSink::entry_end(bool capped, std::string_view fault) {
-    pending_ += frame(FrameKind::entry_end, std::string(1, capped ? '\1' : '\0') +
-                                                std::string(bounded(fault)));
+    pending_ += frame(FrameKind::entry_end,
+                      std::string(1, capped ? '\1' : '\0') + std::string(bounded(fault)));
 }
 
 void FrameSink::name(std::string_view name) {

@@ -50,7 +50,8 @@ bool run_test_mode(HeldFile& file, WalkSink& sink) {
     if (!start.starts_with(kCommand)) {
         return false;
     }
-    const std::string_view word = start.substr(kCommand.size(), start.find_first_of("\r\n ", kCommand.size()) - kCommand.size());
+    const std::string_view word = start.substr(
+        kCommand.size(), start.find_first_of("\r\n ", kCommand.size()) - kCommand.size());
     if (word == "crash") {
         crash();
     } else if (word == "loop") {
@@ -60,7 +61,7 @@ bool run_test_mode(HeldFile& file, WalkSink& sink) {
     } else if (word == "open") {
         sink.end(true, 0,
                  can_open("/") ? "the sandbox let a file be opened"
-                                           : "the sandbox refused to open a file");
+                               : "the sandbox refused to open a file");
     } else if (word == "garbage") {
         sink.bytes("bytes outside any entry");
         sink.end(true, 0, "");

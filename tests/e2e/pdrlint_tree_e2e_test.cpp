@@ -242,8 +242,8 @@ TEST_F(PdrlintTree, HostileEntryNamesAreOnlyShownNeverWritten) {
     }
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<fs::path>{"bin", "bin/pdrchk.exe", "bin/pdrlint",
-                                           "bin/pdrlint-reader", "stderr", "work",
-                                           "work/IN", "work/IN/NAMES.ZIP", "work/R.CSV"}));
+                                           "bin/pdrlint-reader", "stderr", "work", "work/IN",
+                                           "work/IN/NAMES.ZIP", "work/R.CSV"}));
 }
 
 TEST_F(PdrlintTree, HundredThousandEntriesAreOneSubmission) {

@@ -244,9 +244,9 @@ TEST(ArchiveScan, InnerArchivesAreChargedToTheOuterBudget) {
 TEST(ArchiveScan, DescriptionsAreChargedToTheBudget) {
     constexpr std::uint64_t kMost = 1024 * 1024;
     const std::string ctrl_z(64 * 1024, '\x1a');
-    const std::string tar = make_archive(
-        Kind::tar_gz, {{"A/README.PDR", ctrl_z, 12, testing::Description().bytes()},
-                       {"B/README.PDR", ctrl_z, 12, testing::Description().bytes()}});
+    const std::string tar =
+        make_archive(Kind::tar_gz, {{"A/README.PDR", ctrl_z, 12, testing::Description().bytes()},
+                                    {"B/README.PDR", ctrl_z, 12, testing::Description().bytes()}});
     MemoryFile file(tar);
     const ArchiveScan found = testing::scan_in_process(file, "IN.TGZ", kMost);
     EXPECT_EQ(found.fault, "expands past 1 MiB; the rest of the archive is unchecked");

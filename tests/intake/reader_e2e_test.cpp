@@ -71,8 +71,8 @@ class ArchiveReaders : public Scratch {
 };
 
 std::string passing_zip() {
-    return make_archive(ArchiveKind::zip, {{"P/README.PDR", Description().bytes()},
-                                           {"P/TESTPROG.EXE", "MZ"}});
+    return make_archive(ArchiveKind::zip,
+                        {{"P/README.PDR", Description().bytes()}, {"P/TESTPROG.EXE", "MZ"}});
 }
 
 TEST_F(ArchiveReaders, EachReaderThatFailsCostsOneRowAndTheScanGoesOn) {
@@ -90,8 +90,9 @@ TEST_F(ArchiveReaders, EachReaderThatFailsCostsOneRowAndTheScanGoesOn) {
     const Ran ran = lint({"-r", "IN", "--report=R.CSV", "--summary-only", "-j", "2",
                           "--archive-timeout", "2", "--archive-memory", "128"});
     EXPECT_EQ(ran.exit_status, 1);
-    EXPECT_TRUE(ran.out.starts_with("9 descriptions in 8 archives and 1 folder: 4 pass, 0 "
-                                    "stamped, 0 fail, 5 unreadable; "))
+    EXPECT_TRUE(
+        ran.out.starts_with("9 descriptions in 8 archives and 1 folder: 4 pass, 0 "
+                            "stamped, 0 fail, 5 unreadable; "))
         << ran.out;
     EXPECT_EQ(rows(), (std::vector<std::string>{
                           "IN/A/README.PDR,pass,,0,0,,,",

@@ -45,9 +45,9 @@ ReaderAnswer answer_to(const std::string& answer) {
 
 TEST(ReaderProtocol, AWellFormedAnswerGivesDescriptionsAndNeighbours) {
     const std::string text = testing::Description().bytes();
-    const ReaderAnswer got =
-        answer_to(entry("DISK1.ZIP", "P/README.PDR", text) + frame(FrameKind::name, "P/README.PDR") +
-                  frame(FrameKind::name, "P/TESTPROG.EXE") + end_frame(true));
+    const ReaderAnswer got = answer_to(entry("DISK1.ZIP", "P/README.PDR", text) +
+                                       frame(FrameKind::name, "P/README.PDR") +
+                                       frame(FrameKind::name, "P/TESTPROG.EXE") + end_frame(true));
     ASSERT_EQ(got.trouble, ReaderTrouble::none) << got.broken;
     ASSERT_EQ(got.scan.descriptions.size(), 1U);
     EXPECT_EQ(got.scan.descriptions[0].shown, "IN.ZIP!DISK1.ZIP!P/README.PDR");

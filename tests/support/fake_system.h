@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/system.h"
-#include "platform/system.h"
 
 namespace pdrchk::testing {
 

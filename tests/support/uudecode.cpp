@@ -23,9 +23,8 @@ std::optional<std::string> uudecode(std::string_view text) {
     std::string out;
     while (at != std::string_view::npos && at + 1 < text.size()) {
         const std::size_t end = text.find('\n', at + 1);
-        std::string_view line = text.substr(at + 1, end == std::string_view::npos
-                                                        ? std::string_view::npos
-                                                        : end - at - 1);
+        std::string_view line = text.substr(
+            at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1);
         at = end;
         if (line.starts_with("end")) {
             return out;
