@@ -101,9 +101,11 @@ void ReaderPool::give_back(Reader reader) {
 std::unique_ptr<Helper> ReaderPool::start() const {
     const PathStyle style = system_.path_style();
     const std::string folder = directory_of(system_.own_path(), style.separators);
-    for (const std::string& candidate :
-         {folder + std::string(kReaderProgram),
-          folder + std::string(kReaderInstalledFolder) + std::string(kReaderProgram)}) {
+    std::string beside = folder;
+    beside.append(kReaderProgram);
+    std::string installed = folder;
+    installed.append(kReaderInstalledFolder).append(kReaderProgram);
+    for (const std::string& candidate : {beside, installed}) {
         if (std::unique_ptr<Helper> helper = system_.start_helper(candidate, reader_arguments())) {
             return helper;
         }

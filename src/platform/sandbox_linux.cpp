@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -69,10 +71,47 @@ constexpr int kAllowed[] = {
     SCMP_SYS(restart_syscall),
 };
 
+#if PDRCHK_SANITIZED
+// A sanitizer's shadow memory takes terabytes of address space before main: in such a build
+// the limit is counted on top of what is mapped at the start.
+rlim_t address_space_in_use() {
+    const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    std::array<char, 64> text{};
+    const ssize_t got = statm < 0 ? -1 : ::read(statm, text.data(), text.size() - 1);
+    if (statm >= 0) {
+        ::close(statm);
+    }
+    const auto pages = got > 0 ? std::strtoull(text.data(), nullptr, 10) : 0ULL;
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+#else
+rlim_t address_space_in_use() {
+    return 0;
+}
+#endif
+
+#if PDRCHK_SANITIZED
+// What a sanitizer's runtime does besides: it probes memory through a pipe, writes its reports
+// and yields in its locks.
+constexpr int kAllowedToTheSanitizer[] = {
+    SCMP_SYS(pipe2),           SCMP_SYS(write),     SCMP_SYS(writev),    SCMP_SYS(sched_yield),
+    SCMP_SYS(sigaltstack),     SCMP_SYS(prlimit64), SCMP_SYS(getrlimit), SCMP_SYS(nanosleep),
+    SCMP_SYS(clock_nanosleep), SCMP_SYS(getrusage), SCMP_SYS(readlink),  SCMP_SYS(munlock),
+    SCMP_SYS(ioctl),
+};
+#else
+constexpr std::array<int, 0> kAllowedToTheSanitizer{};
+#endif
+
 IoStatus install_filter() {
     const Filter filter(seccomp_init(SCMP_ACT_KILL_PROCESS));
     if (!filter) {
         return IoStatus::failure("seccomp_init failed");
+    }
+    for (const int call : kAllowedToTheSanitizer) {
+        if (const int error = seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, call, 0); error != 0) {
+            return failure("seccomp_rule_add", -error);
+        }
     }
     for (const int call : kAllowed) {
         if (const int error = seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, call, 0); error != 0) {
@@ -115,7 +154,7 @@ IoStatus enter_sandbox(const SandboxLimits& limits) {
         return failure("no_new_privs", errno);
     }
     const std::pair<int, rlim_t> wanted[] = {
-        {RLIMIT_AS, static_cast<rlim_t>(limits.address_space_bytes)},
+        {RLIMIT_AS, static_cast<rlim_t>(limits.address_space_bytes + address_space_in_use())},
         {RLIMIT_CPU, static_cast<rlim_t>(limits.cpu_seconds)},
         {RLIMIT_NOFILE, kMostDescriptors},
         {RLIMIT_FSIZE, 0},

@@ -119,6 +119,15 @@ int serve() {
 
 }  // namespace
 
+#if PDRCHK_SANITIZED
+// A sanitized reader must end as the real one does: memory that runs out is std::bad_alloc, a
+// crash is its signal, and no leak check runs at the end (it needs calls the sandbox forbids).
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:detect_leaks=0:handle_segv=0:handle_abort=0:"
+           "handle_sigill=0:handle_sigbus=0:handle_sigfpe=0";
+}
+#endif
+
 int main(int argc, char** argv) {
     const std::optional<SandboxLimits> limits = limits_of(argc, argv);
     if (!limits) {

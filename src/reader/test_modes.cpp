@@ -1,6 +1,7 @@
 #include "reader/test_modes.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,8 +16,12 @@ namespace {
 constexpr std::string_view kCommand = "PDRLINT-READER-TEST ";
 constexpr std::size_t kBlock = 1024 * 1024;
 
+// A store to an address that is never mapped: not null, so that a sanitized build crashes the
+// same way rather than reporting a null pointer.
+constexpr std::uintptr_t kUnmappedAddress = 16;
+
 [[noreturn]] void crash() {
-    volatile int* nowhere = nullptr;
+    volatile int* nowhere = reinterpret_cast<volatile int*>(kUnmappedAddress);
     *nowhere = 1;
     __builtin_trap();
 }

@@ -23,6 +23,15 @@ namespace {
 constexpr std::string_view kCsvHeader =
     "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason\r\n";
 const fs::path kLibarchiveSource = "/var/cache/pdrchk/libarchive-source";
+// A sanitizer's allocator ends the process itself when the address space runs out, with its
+// own exit status, before the reader can say that memory ran out.
+#if PDRCHK_SANITIZED
+constexpr std::string_view kOutOfMemoryRow =
+    "IN/MEMORY.ZIP,unreadable,,0,0,,,the archive reader stopped (exit status 1)";
+#else
+constexpr std::string_view kOutOfMemoryRow =
+    "IN/MEMORY.ZIP,unreadable,,0,0,,,the archive reader needed more than 128 MiB";
+#endif
 
 class ArchiveReaders : public Scratch {
   protected:
@@ -101,8 +110,7 @@ TEST_F(ArchiveReaders, EachReaderThatFailsCostsOneRowAndTheScanGoesOn) {
                           "IN/GOOD2.ZIP!P/README.PDR,pass,,0,0,,,",
                           "IN/GOOD3.ZIP!P/README.PDR,pass,,0,0,,,",
                           "IN/LOOP.ZIP,unreadable,,0,0,,,the archive reader took more than 2 s",
-                          "IN/MEMORY.ZIP,unreadable,,0,0,,,the archive reader needed more than "
-                          "128 MiB",
+                          std::string(kOutOfMemoryRow),
                           "IN/OPEN.ZIP,unreadable,,0,0,,,the sandbox refused to open a file",
                           "IN/PROTOCOL.ZIP,unreadable,,0,0,,,the archive reader sent what the "
                           "protocol does not allow (an entry's bytes outside any entry)",
