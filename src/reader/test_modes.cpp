@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +20,9 @@ constexpr std::size_t kBlock = 1024 * 1024;
 constexpr std::uintptr_t kUnmappedAddress = 16;
 
 [[noreturn]] void crash() {
-    volatile int* nowhere = reinterpret_cast<volatile int*>(kUnmappedAddress);
+    // Read through a volatile, so that the compiler cannot see where it points.
+    const volatile std::uintptr_t address = kUnmappedAddress;
+    volatile int* nowhere = reinterpret_cast<volatile int*>(address);
     *nowhere = 1;
     __builtin_trap();
 }
@@ -33,12 +34,12 @@ constexpr std::uintptr_t kUnmappedAddress = 16;
     }
 }
 
-// Until the address space runs out: std::bad_alloc ends the reader as out of memory.
+// Until the address space runs out: std::bad_alloc ends the reader as out of memory. The
+// blocks are left untouched: the limit is on address space, and touching them costs time.
 [[noreturn]] void allocate() {
     std::vector<std::unique_ptr<char[]>> held;
     for (;;) {
-        held.push_back(std::make_unique<char[]>(kBlock));
-        std::memset(held.back().get(), 1, kBlock);
+        held.emplace_back(new char[kBlock]);
     }
 }
 
