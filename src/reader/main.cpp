@@ -122,9 +122,14 @@ int serve() {
 #if PDRCHK_SANITIZED
 // A sanitized reader must end as the real one does: memory that runs out is std::bad_alloc, a
 // crash is its signal, and no leak check runs at the end (it needs calls the sandbox forbids).
+constexpr const char* kSanitizerOptions =
+    "allocator_may_return_null=1:detect_leaks=0:handle_segv=0:handle_abort=0:"
+    "handle_sigill=0:handle_sigbus=0:handle_sigfpe=0";
 extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1:detect_leaks=0:handle_segv=0:handle_abort=0:"
-           "handle_sigill=0:handle_sigbus=0:handle_sigfpe=0";
+    return kSanitizerOptions;
+}
+extern "C" const char* __tsan_default_options() {
+    return kSanitizerOptions;
 }
 #endif
 
