@@ -127,16 +127,17 @@ IoStatus install_filter() {
         }
     }
     // fstat on a descriptor is newfstatat with an empty path.
-    if (const int error =
-            seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
-                             SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
+    const scmp_arg_cmp empty_path{3, SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH};
+    if (const int error = seccomp_rule_add_array(filter.get(), SCMP_ACT_ALLOW, SCMP_SYS(newfstatat),
+                                                 1, &empty_path);
         error != 0) {
         return failure("seccomp_rule_add", -error);
     }
     // Writing only to standard error (the null device): glibc's last words before an abort.
+    const scmp_arg_cmp to_standard_error{0, SCMP_CMP_EQ, STDERR_FILENO, 0};
     for (const int call : {SCMP_SYS(write), SCMP_SYS(writev)}) {
-        if (const int error = seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, call, 1,
-                                               SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO));
+        if (const int error =
+                seccomp_rule_add_array(filter.get(), SCMP_ACT_ALLOW, call, 1, &to_standard_error);
             error != 0) {
             return failure("seccomp_rule_add", -error);
         }
