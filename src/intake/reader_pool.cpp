@@ -116,7 +116,7 @@ std::unique_ptr<Helper> ReaderPool::start() const {
 std::vector<std::string> ReaderPool::reader_arguments() const {
     const auto seconds = static_cast<std::uint64_t>(limits_.time.count());
     return {"--memory", std::to_string(limits_.memory_mib * kBytesPerMib), "--cpu-seconds",
-            std::to_string(seconds * (kArchivesPerReader + 1))};
+            std::to_string(seconds)};
 }
 
 // Ends the reader in trouble and says why, as its archive's row will.
@@ -139,7 +139,7 @@ std::string ReaderPool::trouble_reason(const ReaderAnswer& answer, Helper& helpe
     if (ending.exited && ending.exit_status == kReaderExitOutOfMemory) {
         return "the archive reader needed more than " + std::to_string(limits_.memory_mib) + " MiB";
     }
-    if (ending.signal == "SIGXCPU") {
+    if (ending.signal == "SIGXCPU" || ending.signal == "SIGPROF") {
         return took;
     }
     if (ending.signal == "SIGSYS") {

@@ -2,8 +2,7 @@
 // worker meets, as many as there are workers at most, each reading one archive at a time.
 // A reader that crashes, takes longer than its time, runs out of memory or breaks the
 // protocol is ended and a new one started for the next archive; its archive gets a fault that
-// says why, and the scan goes on. A reader is also retired after kArchivesPerReader archives,
-// so its processor-time limit never catches a reader that is merely old.
+// says why, and the scan goes on. A reader is also retired after kArchivesPerReader archives.
 #pragma once
 
 #include <chrono>
@@ -18,8 +17,6 @@
 #include "platform/system.h"
 
 namespace pdrchk::lint {
-
-inline constexpr unsigned kArchivesPerReader = 256;
 
 struct ReaderLimits {
     std::chrono::seconds time{10};   // for each archive

@@ -71,6 +71,10 @@ FrameHeader read_header(std::string_view header);
 inline constexpr int kReaderExitOutOfMemory = 3;
 inline constexpr int kReaderExitUsage = 2;
 
+// A reader reads this many archives at most and is then replaced: its processor-time limit
+// (this many times one archive's) never catches a reader that is merely old.
+inline constexpr unsigned kArchivesPerReader = 256;
+
 // The reader program's name, and where it is looked for: beside pdrlint, or in this folder
 // beside pdrlint's own folder (an installation's bin/ and lib/pdrchk/).
 inline constexpr std::string_view kReaderProgram = "pdrlint-reader";

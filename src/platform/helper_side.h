@@ -30,7 +30,7 @@ bool send_to_parent(std::string_view bytes);
 
 struct SandboxLimits {
     std::uint64_t address_space_bytes = 0;
-    std::uint64_t cpu_seconds = 0;
+    std::uint64_t cpu_seconds = 0;  // of the whole process
 };
 
 // From here on: no new privileges, the limits (address space, processor time, no file written,
@@ -38,6 +38,10 @@ struct SandboxLimits {
 // reading and seeking the descriptors it has and is handed, its socket, memory, the clock and
 // the end; any other call ends the process (SIGSYS). Fails where the filter cannot be had.
 IoStatus enter_sandbox(const SandboxLimits& limits);
+
+// Ends the process (SIGPROF) once it has used `seconds` more of processor time, unless called
+// again before: a reader whose pdrlint is gone cannot loop for long. 0 disarms it.
+void limit_processor_time(std::uint64_t seconds);
 
 // Whether `path` can be opened for reading: a call the sandbox forbids, for its own test.
 bool can_open(const std::string& path);

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -339,6 +340,12 @@ bool send_to_parent(std::string_view bytes) {
         done += static_cast<std::size_t>(sent);
     }
     return true;
+}
+
+void limit_processor_time(std::uint64_t seconds) {
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(seconds);
+    ::setitimer(ITIMER_PROF, &timer, nullptr);
 }
 
 bool can_open(const std::string& path) {

@@ -69,6 +69,7 @@ constexpr int kAllowed[] = {
     SCMP_SYS(tgkill),
     SCMP_SYS(rt_sigaction),
     SCMP_SYS(restart_syscall),
+    SCMP_SYS(setitimer),
 };
 
 #if PDRCHK_SANITIZED

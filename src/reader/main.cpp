@@ -4,6 +4,9 @@
 // libarchive costs pdrlint one archive's row, not the run.
 //
 //   pdrlint-reader --memory BYTES --cpu-seconds SECONDS
+//
+// BYTES of address space; SECONDS of processor time for each archive (pdrlint's timeout), and
+// kArchivesPerReader times that for the whole process.
 #include <charconv>
 #include <new>
 #include <optional>
@@ -45,6 +48,11 @@ std::optional<SandboxLimits> limits_of(int argc, char** argv) {
         return std::nullopt;
     }
     return SandboxLimits{*memory, *cpu};
+}
+
+// Processor time for one archive: a little over pdrlint's wait, which normally ends it first.
+std::uint64_t seconds_for_one(const SandboxLimits& limits) {
+    return limits.cpu_seconds + 1;
 }
 
 // A sink that sends as it goes, so that a description's bytes are never all held.
@@ -94,7 +102,7 @@ class SendingSink final : public WalkSink {
 };
 
 // Reads archives until pdrlint closes the socket; the exit status tells pdrlint why it ended.
-int serve() {
+int serve(const SandboxLimits& limits) {
     for (;;) {
         const std::optional<ParentMessage> request = receive_from_parent(kRequestBytes);
         if (!request) {
@@ -107,10 +115,12 @@ int serve() {
         }
         const std::uint64_t budget = get_u64(std::string_view(request->bytes).substr(5));
         SendingSink sink;
+        limit_processor_time(seconds_for_one(limits));
         if (!run_test_mode(*request->file, sink) &&
             walk_archive(*request->file, budget, sink).out_of_memory) {
             return kReaderExitOutOfMemory;
         }
+        limit_processor_time(0);
         if (!sink.finish()) {
             return 0;
         }
@@ -141,11 +151,13 @@ int main(int argc, char** argv) {
     close_other_descriptors();
     // What needs files is made before the sandbox forbids opening them.
     read_names_in_utf8();
-    if (!enter_sandbox(*limits).ok()) {
+    SandboxLimits whole = *limits;
+    whole.cpu_seconds = (limits->cpu_seconds + 1) * (kArchivesPerReader + 1);
+    if (!enter_sandbox(whole).ok()) {
         return kReaderExitUsage;
     }
     try {
-        return serve();
+        return serve(*limits);
     } catch (const std::bad_alloc&) {
         return kReaderExitOutOfMemory;
     }
