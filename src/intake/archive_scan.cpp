@@ -307,14 +307,16 @@ class AnswerGathering {
 
     bool take_end(std::string_view payload, ArchiveScan& scan) {
         const auto is_archive = static_cast<unsigned char>(payload[0]);
+        const std::uint64_t unread = get_u64(payload.substr(1));
         const std::string fault(payload.substr(9));
-        if (is_archive > 1 || (is_archive == 0 &&
-                               (!scan.descriptions.empty() || !files_.empty() || !fault.empty()))) {
+        const bool holds_something =
+            !scan.descriptions.empty() || !files_.empty() || !fault.empty() || unread != 0;
+        if (is_archive > 1 || (is_archive == 0 && holds_something)) {
             return frames_.broke("a file that is no archive with something in it"), false;
         }
         scan.is_archive = is_archive == 1;
-        scan.unread_descriptions = static_cast<std::size_t>(
-            std::min<std::uint64_t>(get_u64(payload.substr(1)), kMaxUnreadCount));
+        scan.unread_descriptions =
+            static_cast<std::size_t>(std::min<std::uint64_t>(unread, kMaxUnreadCount));
         scan.fault = fault;
         done_ = true;
         return true;

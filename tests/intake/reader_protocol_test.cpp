@@ -94,6 +94,9 @@ TEST(ReaderProtocol, WhatTheProtocolDoesNotAllowEndsTheReader) {
          "more bytes of an entry than are read"},
         {"not an archive with a fault", end_frame(false, "why"), ReaderTrouble::broke_protocol,
          "a file that is no archive with something in it"},
+        {"no archive with unread descriptions",
+         frame(FrameKind::end, std::string(1, '\0') + std::string(1, '\1') + std::string(7, '\0')),
+         ReaderTrouble::broke_protocol, "a file that is no archive with something in it"},
         {"cut short", entry("", "README.PDR", "x").substr(0, 12), ReaderTrouble::closed, ""},
         {"nothing", "", ReaderTrouble::closed, ""},
     };
