@@ -112,17 +112,12 @@ else()
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
                  ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint
-                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-static
-                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-archives)
+                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-static)
     if(TARGET pdrlint)
         file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint more)
         string(APPEND overrides "${more}")
         if(PDRLINT_STATIC)
             file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-static more)
-            string(APPEND overrides "${more}")
-        endif()
-        if(PDRLINT_STATIC AND PDRCHK_ARCHIVES_STATIC)
-            file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-archives more)
             string(APPEND overrides "${more}")
         endif()
     endif()

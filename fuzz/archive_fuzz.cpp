@@ -60,7 +60,9 @@ std::uint64_t counted_descriptions(std::string_view summary) {
 
 void check_run(const std::string& bytes) {
     pdrchk::testing::FakeSystem system;
-    system.helpers = [] { return std::make_unique<pdrchk::testing::InProcessReader>(); };
+    system.helpers = [](const std::vector<std::string>&) {
+        return std::make_unique<pdrchk::testing::InProcessReader>();
+    };
     system.directories.insert("IN");
     system.files["IN\\SUB.ZIP"] = bytes;
     system.args = {"-r", "IN", "--report=R.JSON", "-j", "1"};

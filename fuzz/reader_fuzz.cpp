@@ -30,7 +30,7 @@ bool printable_line_text(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string answer(reinterpret_cast<const char*>(data), size);
     pdrchk::testing::FakeSystem system;
-    system.helpers = [&answer] {
+    system.helpers = [&answer](const std::vector<std::string>&) {
         return std::make_unique<pdrchk::testing::ScriptedReader>(answer, true);
     };
     system.directories.insert("IN");

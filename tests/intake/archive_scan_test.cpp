@@ -258,7 +258,9 @@ TEST(ArchiveScan, DescriptionsAreChargedToTheBudget) {
 
 TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
     testing::FakeSystem system;
-    system.helpers = [] { return std::make_unique<testing::InProcessReader>(); };
+    system.helpers = [](const std::vector<std::string>&) {
+        return std::make_unique<testing::InProcessReader>();
+    };
     system.directories.insert("IN");
     system.files["IN\\GOOD.BIN"] = make_archive(
         Kind::zip, {{"TESTPROG.EXE", "MZ"}, {"README.PDR", testing::Description().bytes()}});
@@ -280,7 +282,9 @@ TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
 // descriptions past those that one archive may hold at once.
 TEST(ArchiveRun, WhatIsLeftUncheckedHasARow) {
     testing::FakeSystem system;
-    system.helpers = [] { return std::make_unique<testing::InProcessReader>(); };
+    system.helpers = [](const std::vector<std::string>&) {
+        return std::make_unique<testing::InProcessReader>();
+    };
     system.directories.insert("IN");
     system.files["IN\\SECRET.ZIP"] = make_archive(Kind::zip, {{"X.TXT", "x"}});
     system.unreadable.insert("IN\\SECRET.ZIP");

@@ -109,7 +109,7 @@ TEST(ReaderProtocol, WhatTheProtocolDoesNotAllowEndsTheReader) {
 
 TEST(ReaderProtocol, ABrokenReaderGivesItsArchiveOneRowAndTheRunGoesOn) {
     testing::FakeSystem system;
-    system.helpers = [] {
+    system.helpers = [](const std::vector<std::string>&) {
         return std::make_unique<testing::ScriptedReader>(frame(FrameKind::bytes, "x"));
     };
     system.directories.insert("IN");
@@ -127,6 +127,41 @@ TEST(ReaderProtocol, ABrokenReaderGivesItsArchiveOneRowAndTheRunGoesOn) {
     EXPECT_NE(report.find("IN\\A\\README.PDR,pass,"), std::string::npos) << report;
     EXPECT_NE(report.find("IN\\X.ZIP" + reason), std::string::npos) << report;
     EXPECT_NE(report.find("IN\\Y.ZIP" + reason), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace pdrchk::lint
+
+namespace pdrchk::lint {
+namespace {
+
+// The readers' limits are options: out of their range is a usage error before anything is read.
+TEST(ReaderOptions, LimitsOutOfRangeAreUsageErrors) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--archive-timeout", "0", "X.ZIP"},
+          std::vector<std::string>{"--archive-memory", "63", "X.ZIP"},
+          std::vector<std::string>{"--archive-memory", "lots", "X.ZIP"}}) {
+        testing::FakeSystem system;
+        system.args = args;
+        EXPECT_EQ(run_pdrlint(system), kExitTrouble) << args[0] << " " << args[1];
+        EXPECT_TRUE(system.err.starts_with("pdrlint: --archive-")) << system.err;
+        EXPECT_EQ(system.out, "");
+    }
+}
+
+TEST(ReaderOptions, TheReaderIsStartedWithTheLimitsGiven) {
+    testing::FakeSystem system;
+    std::vector<std::string> started;
+    system.helpers = [&started](const std::vector<std::string>& arguments) {
+        started = arguments;
+        return std::make_unique<testing::ScriptedReader>(
+            frame(FrameKind::end, std::string(1, '\1') + std::string(8, '\0')));
+    };
+    system.files["X.ZIP"] = "PK";
+    system.args = {"--archive-timeout", "7", "--archive-memory", "100", "X.ZIP"};
+    EXPECT_EQ(run_pdrlint(system), kExitErrors);
+    EXPECT_EQ(system.err, "pdrlint: X.ZIP: no README.PDR in this archive\n");
+    EXPECT_EQ(started, (std::vector<std::string>{"--memory", "104857600", "--cpu-seconds", "7"}));
 }
 
 }  // namespace
