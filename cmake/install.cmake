@@ -203,6 +203,10 @@ else()
     if(TARGET pdrlint)
         install(TARGETS pdrlint RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
+    # pdrlint finds its archive reader in ../lib/pdrchk/ beside its own folder.
+    if(TARGET pdrlint_reader)
+        install(TARGETS pdrlint_reader RUNTIME DESTINATION lib/pdrchk)
+    endif()
     install(FILES ${pdrchk_docs}/README.md docs/READPDR.FMT docs/messages.md
             DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES bench/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME benchmarks.md)
@@ -215,17 +219,12 @@ else()
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
                  ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint
-                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-static
-                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-archives)
+                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-static)
     if(TARGET pdrlint)
         file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint more)
         string(APPEND overrides "${more}")
         if(PDRLINT_STATIC)
             file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-static more)
-            string(APPEND overrides "${more}")
-        endif()
-        if(PDRLINT_STATIC AND PDRCHK_ARCHIVES_STATIC)
-            file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-pdrlint-archives more)
             string(APPEND overrides "${more}")
         endif()
     endif()
@@ -298,10 +297,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PDRCHK_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# pdrchk.exe is linked statically and needs no other package; pdrlint with archives links
-# libarchive and the C++ runtime dynamically, and dpkg-shlibdeps names their packages.
+# pdrchk.exe and pdrlint are linked statically and need no other package; the archive reader
+# links the system's libarchive, libseccomp and the C++ runtime dynamically, so that the
+# distribution's security updates reach it, and dpkg-shlibdeps names their packages.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
-if(TARGET pdrlint AND NOT PDRLINT_STATIC)
+if(TARGET pdrlint_reader OR (TARGET pdrlint AND NOT PDRLINT_STATIC))
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

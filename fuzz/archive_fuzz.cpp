@@ -18,6 +18,7 @@
 #include "platform/memory_file.h"
 #include "promise.h"
 #include "support/fake_system.h"
+#include "support/in_process_reader.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool printable_line_text(std::string_view text) {
 void check_scan(const std::string& bytes) {
     pdrchk::MemoryFile file(bytes);
     const pdrchk::lint::ArchiveScan scan =
-        pdrchk::lint::scan_archive(file, "FUZZ.ZIP", kScanBudget);
+        pdrchk::testing::scan_in_process(file, "FUZZ.ZIP", kScanBudget);
     expect(scan.fault.empty() || scan.is_archive, "a fault is told only of an archive");
     for (const pdrchk::lint::ArchivedDescription& found : scan.descriptions) {
         expect(found.shown.starts_with("FUZZ.ZIP!"), "an entry is shown inside its archive");
@@ -61,6 +62,9 @@ std::uint64_t counted_descriptions(std::string_view summary) {
 
 void check_run(const std::string& bytes) {
     pdrchk::testing::FakeSystem system;
+    system.helpers = [](const std::vector<std::string>&) {
+        return std::make_unique<pdrchk::testing::InProcessReader>();
+    };
     system.directories.insert("IN");
     system.files["IN\\SUB.ZIP"] = bytes;
     system.args = {"-r", "IN", "--report=R.JSON", "-j", "1"};

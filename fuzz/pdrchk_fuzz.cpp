@@ -22,6 +22,9 @@
 #include "promise.h"
 #include "stamp/guarded_write.h"
 #include "support/session.h"
+#if PDRCHK_FUZZ_ARCHIVES
+#include "support/in_process_reader.h"
+#endif
 
 namespace {
 
@@ -85,12 +88,12 @@ void check_lint_verdict(const std::string& original) {
 
 }  // namespace
 
-#if PDRCHK_FUZZ_LINT
+#if PDRCHK_FUZZ_ARCHIVES
 // The same bytes as an archive: whatever they hold, the scan ends, and every description it
 // finds keeps within the reader's bounds.
 void check_archive(const std::string& bytes) {
     pdrchk::MemoryFile file(bytes);
-    const pdrchk::lint::ArchiveScan scan = pdrchk::lint::scan_archive(file, "FUZZ.ZIP");
+    const pdrchk::lint::ArchiveScan scan = pdrchk::testing::scan_in_process(file, "FUZZ.ZIP");
     for (const pdrchk::lint::ArchivedDescription& found : scan.descriptions) {
         expect(found.text.lines.size() <= pdrchk::kMaxReadLines,
                "an entry is read to the line bound at most");

@@ -1,29 +1,26 @@
-// Descriptions inside archives, read through libarchive from a held file: nothing is unpacked
-// to disk and no path is handed to the library. Every README.PDR entry (in any folder, in any
-// case) is read with the bounds of the description reader; when the archive has none, an
-// archive inside it is opened, one level deep, to look for one there.
+// Descriptions inside archives, as pdrlint receives them from an archive reader
+// (pdrlint-reader, see intake/reader_pool.h): the reader reads the archive from the descriptor
+// pdrlint hands it, nothing unpacked to disk, and sends back every README.PDR entry (in any
+// folder, in any case) as raw bytes, the names of the files beside them and its faults. Here
+// the raw bytes become description text, and everything the reader sends is checked against
+// the protocol's bounds (intake/reader_protocol.h).
 #pragma once
 
-#include <mutex>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "intake/reader_protocol.h"
 #include "layout/line_store.h"
 #include "platform/system.h"
 
+namespace pdrchk {
+class Helper;
+}
+
 namespace pdrchk::lint {
-
-// Decompressed bytes read of one entry at most; what lies beyond is left unchecked.
-inline constexpr std::uint64_t kMaxEntryBytes = 64ULL * 1024 * 1024;
-// Decompressed bytes of one archive at most, where passing over an entry means decompressing
-// it (a compressed tar, 7-Zip, RAR, cabinet); past them the rest of the archive is unchecked.
-inline constexpr std::uint64_t kMaxArchiveBytes = 16 * kMaxEntryBytes;
-
-// Descriptions read of one archive at most: each is held until the archive has been read
-// through, for the names beside it, so their number bounds the memory a scan takes. A real
-// submission holds one or a few.
-inline constexpr std::size_t kMaxArchivedDescriptions = 64;
 
 struct ArchivedDescription {
     std::string shown;  // "ARCHIVE!PROG/README.PDR", the inner path escaped
@@ -35,7 +32,7 @@ struct ArchivedDescription {
 };
 
 struct ArchiveScan {
-    bool is_archive = false;  // false: the file is not in a format that libarchive reads
+    bool is_archive = false;  // false: the file is not in a format that the reader reads
     std::string fault;        // why the archive could not be read through, or empty
     std::vector<ArchivedDescription> descriptions;
     std::size_t unread_descriptions = 0;  // README.PDR entries past kMaxArchivedDescriptions
@@ -53,27 +50,18 @@ bool looks_like_archive(std::string_view first_bytes);
 // How many first bytes looks_like_archive needs.
 inline constexpr std::size_t kArchiveSniffBytes = 512;
 
-// The UTF-8 locale in which a scan reads entry names (see archive_scan.cpp). Making it loads
-// the locale's tables from disk, so it is made when a scan first opens an archive, once, and a
-// run's scans share it; a scan given none makes its own. It is never changed once made, so
-// threads may share it.
-class NameLocale {
-  public:
-    NameLocale() = default;
-    ~NameLocale();
-    NameLocale(const NameLocale&) = delete;
-    NameLocale& operator=(const NameLocale&) = delete;
+// Why a reader's answer ended before its end frame.
+enum class ReaderTrouble { none, cannot_send, closed, timed_out, broke_protocol };
 
-    void* handle() const;  // a locale_t, made on first use; null where there is none
-
-  private:
-    mutable std::once_flag made_;
-    mutable void* handle_ = nullptr;
+struct ReaderAnswer {
+    ArchiveScan scan;
+    ReaderTrouble trouble = ReaderTrouble::none;
+    std::string broken;  // what of the protocol it broke
 };
 
-// Reads `file` from its start as an archive named `shown`, decompressing at most `most` bytes
-// of it where passing over entries needs that.
-ArchiveScan scan_archive(HeldFile& file, const std::string& shown,
-                         std::uint64_t most = kMaxArchiveBytes, const NameLocale* names = nullptr);
+// Hands `file` to `reader` as the archive named `shown`, to decompress at most `most` bytes in
+// all, and takes its answer, waiting until `deadline` (of system.monotonic_time()).
+ReaderAnswer ask_reader(Helper& reader, HeldFile& file, const std::string& shown,
+                        std::uint64_t most, System& system, std::chrono::nanoseconds deadline);
 
 }  // namespace pdrchk::lint

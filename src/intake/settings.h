@@ -2,6 +2,7 @@
 // intake between machines.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ struct Settings {
     bool summary_only = false;
     bool fail_fast = false;
     bool require_stamp = false;
+    std::chrono::seconds archive_timeout{10};  // for each archive's reader
+    std::uint64_t archive_memory_mib = 512;    // each archive reader's address space
 
     // A run over more than one description, or one asked to account for them, ends with the
     // summary line.

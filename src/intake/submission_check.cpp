@@ -48,7 +48,12 @@ Checked nothing_yet(const Job& job) {
 
 SubmissionCheck::SubmissionCheck(System& system, const Settings& settings, const Renderer& renderer,
                                  const std::optional<std::string>& standard_input)
-    : system_(system), settings_(settings), renderer_(renderer), standard_input_(standard_input) {}
+    : system_(system),
+      settings_(settings),
+      renderer_(renderer),
+      standard_input_(standard_input),
+      readers_(system, {settings.archive_timeout, settings.archive_memory_mib},
+               settings.jobs != 0 ? settings.jobs : system.processor_count()) {}
 
 Checked SubmissionCheck::check(const Job& job) const {
     Checked checked = nothing_yet(job);
@@ -146,7 +151,7 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
         }
         return;
     }
-    const ArchiveScan scan = scan_archive(*opened.file, job.path, kMaxArchiveBytes, &names_);
+    const ArchiveScan scan = readers_.scan(*opened.file, job.path);
     if (!scan.is_archive) {
         return;
     }

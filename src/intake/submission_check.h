@@ -12,6 +12,7 @@
 #include "format/report.h"
 #include "intake/archive_scan.h"
 #include "intake/job_search.h"
+#include "intake/reader_pool.h"
 #include "intake/settings.h"
 #include "layout/line_store.h"
 #include "lint/lint_description.h"
@@ -70,7 +71,7 @@ class SubmissionCheck {
     const Settings& settings_;
     const Renderer& renderer_;
     const std::optional<std::string>& standard_input_;
-    const NameLocale names_;  // shared by every scan; made at the first archive opened
+    mutable ReaderPool readers_;  // started at the first archive
 };
 
 }  // namespace pdrchk::lint

@@ -14,6 +14,10 @@ namespace pdrchk::lint {
 namespace {
 
 constexpr unsigned kMaxJobs = 1024;
+constexpr unsigned kMaxArchiveSeconds = 86400;
+// Below this an archive reader cannot even map its libraries.
+constexpr std::uint64_t kLeastArchiveMib = 64;
+constexpr std::uint64_t kMostArchiveMib = 1024 * 1024;
 
 // The options as CLI11 fills them, before they are read into Settings.
 struct Options {
@@ -25,6 +29,7 @@ struct Options {
     bool sort = false;
     bool no_sort = false;
     bool quiet = false;
+    unsigned archive_seconds = 10;
 };
 
 void add_options(CLI::App& app, Options& options, Settings& settings) {
@@ -62,6 +67,13 @@ void add_options(CLI::App& app, Options& options, Settings& settings) {
                  "a description that passes unstamped counts as failing (unstamped)");
     app.add_option("--shard", options.shard,
                    "K/N: check only the submissions whose path hashes to shard K of N");
+    app.add_option("--archive-timeout", options.archive_seconds,
+                   "seconds an archive may take to read (default 10); past them its row is "
+                   "unreadable")
+        ->check(CLI::Range(1U, kMaxArchiveSeconds));
+    app.add_option("--archive-memory", settings.archive_memory_mib,
+                   "MiB of address space an archive's reader may use (default 512)")
+        ->check(CLI::Range(kLeastArchiveMib, kMostArchiveMib));
     app.set_version_flag("--version", std::string(kVersion));
 }
 
@@ -91,6 +103,7 @@ void settle(System& system, const Options& options, Settings& settings) {
                       : options.format == "sarif" ? Format::sarif
                                                   : Format::text;
     settings.report_format = report_format_of(options.report_format, settings.report);
+    settings.archive_timeout = std::chrono::seconds(options.archive_seconds);
     const std::optional<ColorMode> mode = parse_color_mode(options.color);
     const std::optional<std::string> no_color = system.environment_variable("NO_COLOR");
     const bool stdout_terminal = system.stdout_is_terminal();

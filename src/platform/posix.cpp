@@ -22,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/posix_helper.h"
 #include "platform/search_path.h"
 
 namespace pdrchk {
@@ -159,7 +160,7 @@ class PosixHeldFile final : public HeldFile {
   public:
     explicit PosixHeldFile(int fd) : fd_(fd) {}
 
-    int descriptor() const { return fd_.get(); }
+    int descriptor() const override { return fd_.get(); }
 
     // flock works on any descriptor, read-only ones included, and is released with it.
     bool lock(LockKind kind, std::chrono::milliseconds wait) override {
@@ -764,6 +765,11 @@ class PosixSystem final : public System {
 
     // Only a run in the terminal's foreground may write to it: a background one would be
     // stopped by SIGTTOU (with stty tostop) and never end.
+    std::unique_ptr<Helper> start_helper(const std::string& program,
+                                         const std::vector<std::string>& arguments) override {
+        return start_posix_helper(program, arguments);
+    }
+
     void ring_bell() override {
         const ScopedFd tty(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
         if (tty.get() < 0 || ::tcgetpgrp(tty.get()) != ::getpgrp()) {

@@ -81,6 +81,8 @@ class HeldFile {
     virtual IoStatus truncate(std::uint64_t length) = 0;
     // Returns once everything written has reached stable storage.
     virtual IoStatus sync() = 0;
+    // The POSIX descriptor of the open file, to hand it to a helper; -1 where there is none.
+    virtual int descriptor() const { return -1; }
 };
 
 struct OpenedFile {
@@ -121,6 +123,40 @@ struct OpenedReplacement {
     std::unique_ptr<Replacement> replacement;  // null on failure
     ReplacementFault fault = ReplacementFault::none;
     IoStatus status = IoStatus::success();
+};
+
+// A helper program that the run starts and talks to over a socket: pdrlint's archive readers.
+// The helper gets one end of a socket pair as its descriptor 3, standard input, output and
+// error on the null device, and nothing else open; files are handed to it as open
+// descriptors, so it opens nothing by name (platform/helper_side.h is its own side).
+// How a helper ended.
+struct HelperEnding {
+    bool exited = false;  // it exited, with `exit_status`
+    int exit_status = 0;
+    std::string signal;  // else the signal that ended it ("SIGSEGV"), or empty
+};
+
+struct Received {
+    enum class State { data, closed, timed_out, failed };
+    State state = State::failed;
+    std::size_t count = 0;  // bytes received, for `data`
+};
+
+class Helper {
+  public:
+    Helper() = default;
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+    // Kills the helper when end() has not been called.
+    virtual ~Helper() = default;
+
+    // Sends all of `bytes`, handing over the descriptor of `file` with them when given.
+    virtual IoStatus send(std::span<const char> bytes, HeldFile* file) = 0;
+    // Receives what the helper has sent, at most buffer.size() bytes, waiting at most `wait`.
+    virtual Received receive(std::span<char> buffer, std::chrono::milliseconds wait) = 0;
+    // Ends the helper and tells how it ended: closes the socket, then kills it at once
+    // (`kill`), or waits a little for it to go and kills it only when it does not.
+    virtual HelperEnding end(bool kill) = 0;
 };
 
 // How a system writes paths: the characters that separate folders, and whether the file system
@@ -255,6 +291,12 @@ class System {
     // Sounds the console bell on the display itself, never through standard output; silent
     // when there is no console.
     virtual void ring_bell() = 0;
+    // Starts the helper program `program` with `arguments` (see Helper); nothing
+    // when it cannot be started or this system starts none. Any thread may call it.
+    virtual std::unique_ptr<Helper> start_helper(const std::string& /*program*/,
+                                                 const std::vector<std::string>& /*arguments*/) {
+        return nullptr;
+    }
 };
 
 }  // namespace pdrchk

@@ -64,6 +64,8 @@ class PdrlintTree : public Scratch {
         Scratch::SetUp();
         linter_ = bin_ / "pdrlint";
         fs::copy_file(PDRLINT_BINARY, linter_);
+        // Archives are read by the reader beside it.
+        fs::copy_file(PDRLINT_READER_BINARY, bin_ / "pdrlint-reader");
         fs::create_directories(work_ / "IN");
     }
 
@@ -247,8 +249,9 @@ TEST_F(PdrlintTree, HostileEntryNamesAreOnlyShownNeverWritten) {
         left.push_back(entry.path().lexically_relative(root_));
     }
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<fs::path>{"bin", "bin/pdrchk.exe", "bin/pdrlint", "stderr", "work",
-                                           "work/IN", "work/IN/NAMES.ZIP", "work/R.CSV"}));
+    EXPECT_EQ(left, (std::vector<fs::path>{"bin", "bin/pdrchk.exe", "bin/pdrlint",
+                                           "bin/pdrlint-reader", "stderr", "work", "work/IN",
+                                           "work/IN/NAMES.ZIP", "work/R.CSV"}));
 }
 
 TEST_F(PdrlintTree, HundredThousandEntriesAreOneSubmission) {

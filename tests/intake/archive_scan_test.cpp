@@ -1,5 +1,6 @@
 // Descriptions read out of archives made here with libarchive's writer: zip, tar.gz, nested,
-// damaged, encrypted, many entries, and an entry that expands past the cap.
+// damaged, encrypted, many entries, and an entry that expands past the cap. The reader's walk
+// runs in this process and pdrlint's side takes its frames as it would from pdrlint-reader.
 #include "intake/archive_scan.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "support/archive_maker.h"
 #include "support/description.h"
 #include "support/fake_system.h"
+#include "support/in_process_reader.h"
 
 namespace pdrchk::lint {
 namespace {
@@ -22,7 +24,7 @@ using Kind = testing::ArchiveKind;
 
 ArchiveScan scan(const std::string& bytes) {
     MemoryFile file(bytes);
-    return scan_archive(file, "IN.ZIP");
+    return testing::scan_in_process(file, "IN.ZIP");
 }
 
 TEST(ArchiveScan, FindsTheDescriptionAndItsNeighbours) {
@@ -191,7 +193,7 @@ TEST(ArchiveScan, RestOfAZipEntryPastTheCapIsNotRead) {
                      testing::Description().bytes() + std::string(kMaxEntryBytes, '\x1a')},
                     {"TESTPROG.EXE", "MZ"}});
     CountingFile file(zip);
-    const ArchiveScan found = scan_archive(file, "IN.ZIP");
+    const ArchiveScan found = testing::scan_in_process(file, "IN.ZIP");
     ASSERT_EQ(found.descriptions.size(), 1U);
     EXPECT_TRUE(found.descriptions[0].capped);
     EXPECT_EQ(found.descriptions[0].neighbours,
@@ -208,7 +210,7 @@ TEST(ArchiveScan, PassingOverEntriesDecompressesOnlyToTheBudget) {
     // A compressed tar is decompressed to pass over an entry: the budget stops it.
     const std::string tar_bytes = make_archive(Kind::tar_gz, entries);
     MemoryFile tar(tar_bytes);
-    const ArchiveScan stopped = scan_archive(tar, "IN.TGZ", kMost);
+    const ArchiveScan stopped = testing::scan_in_process(tar, "IN.TGZ", kMost);
     EXPECT_TRUE(stopped.is_archive);
     EXPECT_EQ(stopped.fault, "expands past 1 MiB; the rest of the archive is unchecked");
     ASSERT_EQ(stopped.descriptions.size(), 1U);
@@ -216,13 +218,50 @@ TEST(ArchiveScan, PassingOverEntriesDecompressesOnlyToTheBudget) {
     // A zip's entries are passed over unread.
     const std::string zip_bytes = make_archive(Kind::zip, entries);
     MemoryFile zip(zip_bytes);
-    const ArchiveScan whole = scan_archive(zip, "IN.ZIP", kMost);
+    const ArchiveScan whole = testing::scan_in_process(zip, "IN.ZIP", kMost);
     EXPECT_EQ(whole.fault, "");
     EXPECT_EQ(whole.descriptions.size(), 2U);
 }
 
+// One budget for the whole submission: what inner archives decompress is charged to it, and
+// so is every description read.
+TEST(ArchiveScan, InnerArchivesAreChargedToTheOuterBudget) {
+    constexpr std::uint64_t kMost = 1024 * 1024;
+    std::vector<testing::ArchiveEntry> inner_entries;
+    std::vector<testing::ArchiveEntry> outer_entries;
+    for (int n = 0; n < 6; ++n) {
+        outer_entries.push_back(
+            {"PART" + std::to_string(n) + ".TGZ",
+             make_archive(Kind::tar_gz, {{"DATA.BIN", std::string(64 * 1024, '\0'), 16}})});
+    }
+    const std::string zip = make_archive(Kind::zip, outer_entries);
+    MemoryFile file(zip);
+    const ArchiveScan found = testing::scan_in_process(file, "IN.ZIP", kMost);
+    EXPECT_TRUE(found.is_archive);
+    EXPECT_EQ(found.fault, "expands past 1 MiB; the rest of the archive is unchecked");
+    EXPECT_TRUE(found.descriptions.empty());
+}
+
+TEST(ArchiveScan, DescriptionsAreChargedToTheBudget) {
+    constexpr std::uint64_t kMost = 1024 * 1024;
+    const std::string ctrl_z(64 * 1024, '\x1a');
+    const std::string tar =
+        make_archive(Kind::tar_gz, {{"A/README.PDR", ctrl_z, 12, testing::Description().bytes()},
+                                    {"B/README.PDR", ctrl_z, 12, testing::Description().bytes()}});
+    MemoryFile file(tar);
+    const ArchiveScan found = testing::scan_in_process(file, "IN.TGZ", kMost);
+    EXPECT_EQ(found.fault, "expands past 1 MiB; the rest of the archive is unchecked");
+    ASSERT_EQ(found.descriptions.size(), 2U);
+    EXPECT_EQ(found.descriptions[0].fault, "");
+    EXPECT_EQ(found.descriptions[1].fault,
+              "expands past 1 MiB; the rest of the archive is unchecked");
+}
+
 TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
     testing::FakeSystem system;
+    system.helpers = [](const std::vector<std::string>&) {
+        return std::make_unique<testing::InProcessReader>();
+    };
     system.directories.insert("IN");
     system.files["IN\\GOOD.BIN"] = make_archive(
         Kind::zip, {{"TESTPROG.EXE", "MZ"}, {"README.PDR", testing::Description().bytes()}});
@@ -244,6 +283,9 @@ TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
 // descriptions past those that one archive may hold at once.
 TEST(ArchiveRun, WhatIsLeftUncheckedHasARow) {
     testing::FakeSystem system;
+    system.helpers = [](const std::vector<std::string>&) {
+        return std::make_unique<testing::InProcessReader>();
+    };
     system.directories.insert("IN");
     system.files["IN\\SECRET.ZIP"] = make_archive(Kind::zip, {{"X.TXT", "x"}});
     system.unreadable.insert("IN\\SECRET.ZIP");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -63,6 +64,9 @@ class FakeSystem final : public System {
     // Called each time the run asks what a path leads to, with the number of that question
     // (from 1): a test acts as another program at that moment.
     std::function<void(FakeSystem&, int)> on_file_id;
+    // What start_helper gives (pdrlint's archive readers), from the helper's arguments; without
+    // it, no helper starts.
+    std::function<std::unique_ptr<Helper>(const std::vector<std::string>&)> helpers;
 
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error
@@ -136,6 +140,10 @@ class FakeSystem final : public System {
     void ring_bell() override {
         ++bells;
         transcript += '\a';
+    }
+    std::unique_ptr<Helper> start_helper(const std::string& /*program*/,
+                                         const std::vector<std::string>& arguments) override {
+        return helpers ? helpers(arguments) : nullptr;
     }
     // Notes the first write into a file.
     void note_write() {
