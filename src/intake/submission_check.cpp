@@ -120,7 +120,7 @@ void SubmissionCheck::check_named_file(const Job& job, Checked& checked) const {
 }
 
 bool SubmissionCheck::is_archive(const std::string& path) const {
-    OpenedFile opened = system_.open_file(path);
+    OpenedFile opened = system_.open_file(path, FileAccess::read);
     if (!opened.file) {
         return false;
     }
@@ -142,7 +142,7 @@ bool SubmissionCheck::is_archive(const std::string& path) const {
 // cannot be opened: its reading as a description then says why. A file found by the walk that
 // cannot be opened may be an archive that nobody can check, so it gets a row.
 void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
-    OpenedFile opened = system_.open_file(job.path);
+    OpenedFile opened = system_.open_file(job.path, FileAccess::read);
     if (!opened.file) {
         if (job.kind == Job::Kind::candidate) {
             unreadable_row(checked, job.path, opened.write_access.reason());
@@ -212,12 +212,13 @@ void SubmissionCheck::check_standard_input(Checked& checked) const {
 
 void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
     const std::string& path = job.path;
-    OpenedFile opened = system_.open_file(path);
+    const bool writing = settings_.fix && !settings_.diff;
+    OpenedFile opened =
+        system_.open_file(path, writing ? FileAccess::read_write : FileAccess::read);
     if (!opened.file) {
         unreadable_row(checked, path, opened.write_access.reason());
         return;
     }
-    const bool writing = settings_.fix && !settings_.diff;
     const LockKind lock =
         writing && opened.write_access.ok() ? LockKind::exclusive : LockKind::shared;
     if (!opened.file->lock(lock, kLockWait)) {

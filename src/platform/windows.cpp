@@ -33,6 +33,7 @@ constexpr std::size_t kMaxTransfer = 1U << 30U;
 constexpr std::size_t kMaxConsoleChunk = 8192;
 // Names tried for a stamped copy before the folder is taken to refuse new files.
 constexpr int kCopyNameTries = 100;
+constexpr std::string_view kReasonReadOnlyRun = "it was opened for reading only";
 constexpr std::size_t kStdinBlock = 16 * 1024;
 // The attributes that SetFileAttributesW accepts.
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
@@ -226,7 +227,8 @@ IoStatus flush(HANDLE handle) {
 // ReadFile with an offset on a synchronous handle moves it.
 class WindowsHeldFile final : public HeldFile {
   public:
-    explicit WindowsHeldFile(ScopedHandle handle) : handle_(std::move(handle)) {}
+    WindowsHeldFile(ScopedHandle handle, bool writable)
+        : handle_(std::move(handle)), writable_(writable) {}
     ~WindowsHeldFile() override { unlock(); }
 
     HANDLE handle() const { return handle_.get(); }
@@ -322,6 +324,8 @@ class WindowsHeldFile final : public HeldFile {
 
     IoStatus sync() override { return flush(handle_.get()); }
 
+    OpenedReplacement start_replacement() override;
+
   private:
     // Closing a handle frees its locks only when the system gets round to it; another run may
     // be waiting.
@@ -334,6 +338,7 @@ class WindowsHeldFile final : public HeldFile {
     }
 
     ScopedHandle handle_;
+    bool writable_;
     std::uint64_t read_position_ = 0;
     bool locked_ = false;
 };
@@ -526,6 +531,29 @@ OpenedReplacement cannot_create(DWORD error) {
     return {nullptr, ReplacementFault::cannot_create, windows_status(error)};
 }
 
+// The copy goes beside the file the held handle reads, found from the handle itself: a link
+// stays a link, and the rename never crosses volumes.
+OpenedReplacement WindowsHeldFile::start_replacement() {
+    if (!writable_) {
+        return {nullptr, ReplacementFault::not_writable, windows_status(ERROR_ACCESS_DENIED)};
+    }
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = information_of(handle_.get());
+    if (!info) {
+        return cannot_create(::GetLastError());
+    }
+    std::wstring target = final_path(handle_.get());
+    if (target.empty()) {
+        return cannot_create(::GetLastError());
+    }
+    auto replacement = std::make_unique<WindowsReplacement>(
+        std::move(target), info->dwFileAttributes & kSettableAttributes);
+    const DWORD error = replacement->create();
+    if (error != NO_ERROR) {
+        return cannot_create(error);
+    }
+    return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
+}
+
 // Writes UTF-8 text to a console as UTF-16, in pieces that never split a surrogate pair.
 void write_console(HANDLE console, std::string_view text) {
     const std::wstring wide = to_wide(text);
@@ -704,11 +732,21 @@ class WindowsSystem final : public System {
         return id_of(*info);
     }
 
-    OpenedFile open_file(const std::string& path) override {
+    // A run that only reads asks for nothing more: a shared lock works on such a handle.
+    OpenedFile open_file(const std::string& path, FileAccess access) override {
         DWORD error = 0;
+        if (access == FileAccess::read) {
+            ScopedHandle handle = open_disk_file(path, GENERIC_READ, error);
+            if (!handle.valid()) {
+                return {nullptr, windows_status(error)};
+            }
+            return {std::make_unique<WindowsHeldFile>(std::move(handle), false),
+                    IoStatus::failure(std::string(kReasonReadOnlyRun))};
+        }
         ScopedHandle handle = open_disk_file(path, GENERIC_READ | GENERIC_WRITE, error);
         if (handle.valid()) {
-            return {std::make_unique<WindowsHeldFile>(std::move(handle)), IoStatus::success()};
+            return {std::make_unique<WindowsHeldFile>(std::move(handle), true),
+                    IoStatus::success()};
         }
         if (!refuses_writing_only(error)) {
             return {nullptr, windows_status(error)};
@@ -718,32 +756,8 @@ class WindowsSystem final : public System {
         if (!handle.valid()) {
             return {nullptr, windows_status(error)};
         }
-        return {std::make_unique<WindowsHeldFile>(std::move(handle)), std::move(why_not_written)};
-    }
-
-    // The copy goes beside the file the held handle reads, found from the handle itself: a
-    // link stays a link, and the rename never crosses volumes. `path` led to that same file
-    // when the core last checked.
-    OpenedReplacement start_replacement(const std::string& /*path*/, HeldFile& original) override {
-        auto* held = dynamic_cast<WindowsHeldFile*>(&original);
-        if (held == nullptr) {
-            return cannot_create(ERROR_INVALID_HANDLE);
-        }
-        const std::optional<BY_HANDLE_FILE_INFORMATION> info = information_of(held->handle());
-        if (!info) {
-            return cannot_create(::GetLastError());
-        }
-        std::wstring target = final_path(held->handle());
-        if (target.empty()) {
-            return cannot_create(::GetLastError());
-        }
-        auto replacement = std::make_unique<WindowsReplacement>(
-            std::move(target), info->dwFileAttributes & kSettableAttributes);
-        const DWORD error = replacement->create();
-        if (error != NO_ERROR) {
-            return cannot_create(error);
-        }
-        return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
+        return {std::make_unique<WindowsHeldFile>(std::move(handle), false),
+                std::move(why_not_written)};
     }
 
     OpenedReplacement start_new_file(const std::string& path) override {

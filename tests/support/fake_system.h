@@ -46,6 +46,7 @@ class FakeSystem final : public System {
     std::chrono::nanoseconds clock{0};       // what monotonic_time gives
     std::chrono::nanoseconds clock_step{0};  // added to the clock at each reading
     std::vector<std::string> opened;         // every path open_file was asked for
+    std::vector<FileAccess> accesses;        // the access asked for, in the same order
     int new_files_left = 0;                  // new files neither committed nor removed
     // Bytes that writes may still put into files before a write fails part way; unlimited
     // when empty. Writes after the failure succeed again (the undo needs them).
@@ -59,6 +60,10 @@ class FakeSystem final : public System {
     // Called each time the run asks what a path leads to, with the number of that question
     // (from 1): a test acts as another program at that moment.
     std::function<void(FakeSystem&, int)> on_file_id;
+    // Called when a copy is about to take its name, after its last check by the run: another
+    // program at the last moment.
+    std::function<void(FakeSystem&)> before_commit;
+    int changed_at_commit = 0;  // copies that found the original changed as they took its name
 
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error
@@ -105,8 +110,9 @@ class FakeSystem final : public System {
     // The names in `dir`, whatever the faults set for listing it; list_folder adds those.
     void visit_names(const std::string& dir, const std::function<bool(std::string_view)>& visit);
     std::optional<FileId> file_id(const std::string& path) override;
-    OpenedFile open_file(const std::string& path) override;
-    OpenedReplacement start_replacement(const std::string& path, HeldFile& original) override;
+    OpenedFile open_file(const std::string& path, FileAccess access) override;
+    // A copy that will take the place of the held file at `path`.
+    OpenedReplacement start_copy(const std::string& path);
     void write_stdout(std::string_view bytes) override {
         out += bytes;
         transcript += bytes;
