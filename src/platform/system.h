@@ -214,8 +214,11 @@ class System {
     // creates, or blocks on a pipe or device.
     virtual OpenedFile open_file(const std::string& path, FileAccess access) = 0;
     // Starts a new file that takes the name `path` only when committed, in one rename over
-    // whatever the name held; until then it is a hidden file beside it, removed when the
-    // Replacement is destroyed uncommitted. Readable by all whom the process's umask allows.
+    // whatever the name held (the target of a link, in the target's folder; never, for root,
+    // through another user's link); until then it is a hidden file beside it, removed when the
+    // Replacement is destroyed uncommitted or the run is ended by a signal. A new file is
+    // readable by all whom the umask allows; one that replaces a file keeps its permission
+    // bits. A device, a pipe or standard output is written directly instead.
     virtual OpenedReplacement start_new_file(const std::string& path) = 0;
     // The number of processors that can run threads of this process at once, at least 1.
     virtual unsigned processor_count() = 0;
