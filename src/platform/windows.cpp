@@ -15,8 +15,11 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -484,6 +487,59 @@ class WindowsReplacement final : public Replacement {
     bool keep_copy_ = false;
 };
 
+// The hidden new files (reports) that Ctrl-C or Ctrl-Break must remove before the run ends. The
+// system calls a console handler on a thread of its own, with no context, so the table is the
+// process's; its lock also covers each rename, so a break waits for one that has begun.
+class PendingRemovals {
+  public:
+    static PendingRemovals& table() {
+        static PendingRemovals removals;
+        return removals;
+    }
+
+    void add(const std::wstring& path) {
+        const std::lock_guard<std::mutex> held(mutex_);
+        if (!installed_) {
+            installed_ = ::SetConsoleCtrlHandler(remove_on_break, TRUE) != FALSE;
+        }
+        paths_.insert(path);
+    }
+    void remove(const std::wstring& path) {
+        const std::lock_guard<std::mutex> held(mutex_);
+        paths_.erase(path);
+    }
+    // Runs `rename` with no break able to come between it and the path's removal from the table.
+    BOOL renamed(const std::wstring& path, const std::function<BOOL()>& rename) {
+        const std::lock_guard<std::mutex> held(mutex_);
+        const BOOL done = rename();
+        if (done) {
+            paths_.erase(path);
+        }
+        return done;
+    }
+
+  private:
+    // Not handled: the next handler, the system's own, ends the process.
+    static BOOL WINAPI remove_on_break(DWORD event) {
+        if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+            table().remove_all();
+        }
+        return FALSE;
+    }
+
+    void remove_all() {
+        const std::lock_guard<std::mutex> held(mutex_);
+        for (const std::wstring& path : paths_) {
+            ::DeleteFileW(path.c_str());
+        }
+        paths_.clear();
+    }
+
+    std::mutex mutex_;
+    std::set<std::wstring> paths_;
+    bool installed_ = false;
+};
+
 // A new file under a temporary name beside its final one, renamed into place by commit.
 class WindowsNewFile final : public Replacement {
   public:
@@ -492,13 +548,18 @@ class WindowsNewFile final : public Replacement {
         file_.reset();
         if (!copy_path_.empty() && !committed_) {
             ::DeleteFileW(copy_path_.c_str());
+            PendingRemovals::table().remove(copy_path_);
         }
     }
 
     DWORD create() {
         const std::wstring stem =
             target_path_ + L".new-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
-        return create_hidden_file(stem, copy_path_, file_);
+        const DWORD error = create_hidden_file(stem, copy_path_, file_);
+        if (error == NO_ERROR) {
+            PendingRemovals::table().add(copy_path_);
+        }
+        return error;
     }
 
     IoStatus append(std::span<const char> bytes) override {
@@ -510,9 +571,15 @@ class WindowsNewFile final : public Replacement {
     IoStatus commit() override {
         file_.reset();
         ::SetFileAttributesW(copy_path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!::MoveFileExW(copy_path_.c_str(), target_path_.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return last_error_status();
+        DWORD error = NO_ERROR;
+        const BOOL moved = PendingRemovals::table().renamed(copy_path_, [&] {
+            const BOOL done = ::MoveFileExW(copy_path_.c_str(), target_path_.c_str(),
+                                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+            error = done ? NO_ERROR : ::GetLastError();
+            return done;
+        });
+        if (!moved) {
+            return windows_status(error);
         }
         committed_ = true;
         return IoStatus::success();
