@@ -377,3 +377,24 @@ TEST_F(ReportPath, SigtermDuringTheScanEndsTheRunAndRemovesTheHiddenReport) {
 
 }  // namespace
 }  // namespace pdrchk::testing
+
+namespace pdrchk::testing {
+namespace {
+
+TEST_F(ReportPath, RootWritesNoReportThroughAnotherUsersLink) {
+    const std::optional<uid_t> user = unprivileged_user();
+    if (!is_root() || !user) {
+        GTEST_SKIP() << "needs root and an unprivileged user";
+    }
+    const fs::path victim = root_ / "victim.conf";
+    write_file(victim, "root's own\n");
+    fs::create_symlink(victim, work_ / "R.CSV");
+    ASSERT_EQ(::lchown((work_ / "R.CSV").c_str(), *user, *user), 0);
+    launch({linter_, {"-r", "IN", "--report=R.CSV"}, work_});
+    EXPECT_EQ(read_file(victim), "root's own\n");
+    EXPECT_TRUE(fs::is_symlink(work_ / "R.CSV"));
+    EXPECT_TRUE(hidden_names(root_).empty());
+}
+
+}  // namespace
+}  // namespace pdrchk::testing
