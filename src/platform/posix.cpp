@@ -197,7 +197,12 @@ class PendingRemovals {
 
   private:
     static constexpr std::size_t kNameBytes = NAME_MAX + 1;
-    enum : int { kFree, kFilling, kArmed, kWindow };
+    // A slot's states: unused; claimed, with nothing to remove on a signal; a file to remove;
+    // a rename under way, waited for.
+    static constexpr int kFree = 0;
+    static constexpr int kFilling = 1;
+    static constexpr int kArmed = 2;
+    static constexpr int kWindow = 3;
     struct Slot {
         std::atomic<int> state{kFree};
         int folder = -1;
