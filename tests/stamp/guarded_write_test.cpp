@@ -199,6 +199,9 @@ TEST(StampFailure, FailedCopyLeavesTheOriginalAndNoCopyBehind) {
         {CopyStep::keep_owner,
          kUnchanged + Lines{"the stamped copy cannot keep its owner, group and permissions: "
                             "Operation not permitted"}},
+        {CopyStep::keep_attributes,
+         kUnchanged + Lines{"the stamped copy cannot keep its extended attributes: "
+                            "Operation not supported"}},
         {CopyStep::sync, kUnchanged + Lines{"Input/output error"}},
         {CopyStep::commit,
          kUnchanged + Lines{"the stamped copy cannot replace it: Device or resource busy"}},

@@ -382,6 +382,10 @@ OpenedReplacement FakeSystem::start_copy(const std::string& path) {
     if (!status.ok()) {
         return {nullptr, ReplacementFault::cannot_keep_owner, status};
     }
+    status = step(CopyStep::keep_attributes, "Operation not supported");
+    if (!status.ok()) {
+        return {nullptr, ReplacementFault::cannot_keep_attributes, status};
+    }
     return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
 }
 

@@ -17,7 +17,7 @@
 namespace pdrchk::testing {
 
 // The steps of putting a stamped copy in a file's place, each of which can be made to fail.
-enum class CopyStep { create, keep_owner, sync, commit, sync_folder };
+enum class CopyStep { create, keep_owner, keep_attributes, sync, commit, sync_folder };
 
 class FakeSystem final : public System {
   public:
