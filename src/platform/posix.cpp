@@ -754,6 +754,22 @@ bool open_to_others(const struct stat& folder, const struct stat& file) {
     return foreign_owner || shared;
 }
 
+// Does `path` pass through a link, in any of its folders or as its last name, that a user other
+// than root and the file's owner made? Such a user chose where it leads.
+bool passes_foreign_link(const std::string& path, const struct stat& file) {
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        struct stat info {};
+        if (::lstat(part.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && info.st_uid != 0 &&
+            info.st_uid != file.st_uid) {
+            return true;
+        }
+        if (end == std::string::npos) {
+            return false;
+        }
+    }
+}
+
 // Finds where the held file `file` lies, through any links of `path`, and says why it must not
 // be written when its place is not safe for this run's user: a folder that others could change
 // under a run that is not the file's owner, or, for root, a link that another user made to a
@@ -771,21 +787,20 @@ std::optional<std::string> find_place(const std::string& path, const struct stat
     }
     place.name = name_of(real);
     struct stat folder {};
-    struct stat named {};
     if (!names_file(place.folder.get(), place.name, id_of(file)) ||
-        ::fstat(place.folder.get(), &folder) != 0 || ::lstat(path.c_str(), &named) != 0) {
+        ::fstat(place.folder.get(), &folder) != 0) {
         return std::string(kReasonReplacedAtOpen);
     }
     const uid_t user = ::geteuid();
     if (user != file.st_uid && open_to_others(folder, file)) {
         return std::string(kReasonOpenFolder);
     }
-    if (!S_ISLNK(named.st_mode)) {
-        return id_of(named) == id_of(file) ? std::nullopt
-                                           : std::optional(std::string(kReasonReplacedAtOpen));
-    }
-    if (user == 0 && named.st_uid != 0 && named.st_uid != file.st_uid) {
+    if (user == 0 && passes_foreign_link(path, file)) {
         return std::string(kReasonForeignLink);
+    }
+    struct stat followed {};
+    if (::stat(path.c_str(), &followed) != 0 || id_of(followed) != id_of(file)) {
+        return std::string(kReasonReplacedAtOpen);
     }
     return std::nullopt;
 }

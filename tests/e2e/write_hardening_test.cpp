@@ -165,6 +165,17 @@ TEST_F(FlippedByAnotherUser, LinkOfAnotherUserToRootsFileIsNotWrittenThrough) {
     }
 }
 
+TEST_F(FlippedByAnotherUser, FolderLinkOfAnotherUserIsNotWrittenThrough) {
+    place_victim(kFixable);
+    const fs::path link = attack_ / "sub";
+    ASSERT_EQ(::symlink(victim_folder_.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), *user_, *user_), 0);
+    const Ran ran = launch({linter_, {"--fix", (link / "README.PDR").string()}, work_});
+    expect_victim_untouched("through the folder link");
+    EXPECT_NE(ran.out.find("it is reached through a link of another user"), std::string::npos)
+        << ran.out;
+}
+
 TEST_F(FlippedByAnotherUser, VictimIsNeverReplacedWhileTheNameFlips) {
     struct Case {
         fs::path program;
