@@ -754,20 +754,19 @@ bool open_to_others(const struct stat& folder, const struct stat& file) {
     return foreign_owner || shared;
 }
 
-// Does `path` pass through a link, in any of its folders or as its last name, that a user other
-// than root and the file's owner made? Such a user chose where it leads.
-bool passes_foreign_link(const std::string& path, const struct stat& file) {
-    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-        const std::string part = path.substr(0, end);
+// Does `path` pass through a link to a folder that a user other than root and the file's owner
+// made? Such a user chose where it leads. (A user who flips such a link between this look and
+// the opening can still pass it; the last name is looked at once, in find_place.)
+bool passes_foreign_folder_link(const std::string& path, const struct stat& file) {
+    for (std::size_t end = path.find('/', 1); end != std::string::npos;
+         end = path.find('/', end + 1)) {
         struct stat info {};
-        if (::lstat(part.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && info.st_uid != 0 &&
-            info.st_uid != file.st_uid) {
+        if (::lstat(path.substr(0, end).c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+            info.st_uid != 0 && info.st_uid != file.st_uid) {
             return true;
         }
-        if (end == std::string::npos) {
-            return false;
-        }
     }
+    return false;
 }
 
 // Finds where the held file `file` lies, through any links of `path`, and says why it must not
@@ -795,12 +794,21 @@ std::optional<std::string> find_place(const std::string& path, const struct stat
     if (user != file.st_uid && open_to_others(folder, file)) {
         return std::string(kReasonOpenFolder);
     }
-    if (user == 0 && passes_foreign_link(path, file)) {
+    if (user == 0 && passes_foreign_folder_link(path, file)) {
         return std::string(kReasonForeignLink);
     }
-    struct stat followed {};
-    if (::stat(path.c_str(), &followed) != 0 || id_of(followed) != id_of(file)) {
+    // One look at the last name decides: the opened file itself, or a link whose owner is
+    // trusted. Two looks could each see what a user who flips the name wants them to see.
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) {
         return std::string(kReasonReplacedAtOpen);
+    }
+    if (!S_ISLNK(named.st_mode)) {
+        return id_of(named) == id_of(file) ? std::nullopt
+                                           : std::optional(std::string(kReasonReplacedAtOpen));
+    }
+    if (user == 0 && named.st_uid != 0 && named.st_uid != file.st_uid) {
+        return std::string(kReasonForeignLink);
     }
     return std::nullopt;
 }
