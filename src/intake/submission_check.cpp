@@ -122,7 +122,7 @@ void SubmissionCheck::check_named_file(const Job& job, Checked& checked) const {
 }
 
 bool SubmissionCheck::is_archive(const std::string& path) const {
-    OpenedFile opened = system_.open_file(path);
+    OpenedFile opened = system_.open_file(path, FileAccess::read);
     if (!opened.file) {
         return false;
     }
@@ -144,7 +144,7 @@ bool SubmissionCheck::is_archive(const std::string& path) const {
 // cannot be opened: its reading as a description then says why. A file found by the walk that
 // cannot be opened may be an archive that nobody can check, so it gets a row.
 void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
-    OpenedFile opened = system_.open_file(job.path);
+    OpenedFile opened = system_.open_file(job.path, FileAccess::read);
     if (!opened.file) {
         if (job.kind == Job::Kind::candidate) {
             unreadable_row(checked, job.path, opened.write_access.reason());

@@ -70,8 +70,13 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
 }  // namespace
 
 FileOutcome lint_file(System& system, const FileRequest& request) {
-    OpenedFile opened = request.folder != nullptr ? request.folder->open_file(request.own_name)
-                                                  : system.open_file(request.path);
+    // A file to be written is opened by its path, so that the place it is written in is found
+    // and checked once; one only read is opened through its held folder where there is one.
+    const bool writing = request.fix == FixMode::write;
+    OpenedFile opened = writing ? system.open_file(request.path, FileAccess::read_write)
+                        : request.folder != nullptr
+                            ? request.folder->open_file(request.own_name)
+                            : system.open_file(request.path, FileAccess::read);
     if (!opened.file) {
         return failed(FileFate::cannot_open, opened.write_access.reason());
     }

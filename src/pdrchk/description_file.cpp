@@ -23,7 +23,10 @@ bool still_named_by(System& system, const std::string& description_path, HeldFil
 std::optional<Ending> hold_description(System& system, const std::string& description_path,
                                        LockKind kind, HeldDescription& held) {
     for (int attempt = 0; attempt <= kMaxReopens; ++attempt) {
-        OpenedFile opened = system.open_file(description_path);
+        // Only a run that may stamp opens the file for writing.
+        OpenedFile opened =
+            system.open_file(description_path, kind == LockKind::exclusive ? FileAccess::read_write
+                                                                           : FileAccess::read);
         if (!opened.file) {
             return fatal({std::string(msg::kNotFound)});
         }

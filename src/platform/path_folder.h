@@ -27,7 +27,7 @@ class PathFolder final : public Folder {
         return open_path_folder(system_, dir_ + name + system_.path_style().separators.front());
     }
     OpenedFile open_file(const std::string& name) override {
-        return system_.open_file(dir_ + name);
+        return system_.open_file(dir_ + name, FileAccess::read);
     }
 
     // The folder `dir` when it is one; else why not, as its listing says.

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -14,13 +15,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/posix_helper.h"
 #include "platform/search_path.h"
@@ -50,8 +57,10 @@ IoStatus errno_status(int error_number) {
 class ScopedFd {
   public:
     explicit ScopedFd(int fd) : fd_(fd) {}
+    ScopedFd(ScopedFd&& other) noexcept : fd_(other.release()) {}
     ScopedFd(const ScopedFd&) = delete;
     ScopedFd& operator=(const ScopedFd&) = delete;
+    ScopedFd& operator=(ScopedFd&&) = delete;
     ~ScopedFd() {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -156,9 +165,452 @@ IoStatus sync_fd(int fd) {
     return IoStatus::success();
 }
 
+// The signals that end a run from the keyboard or a service manager.
+constexpr std::array<int, 4> kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The hidden files that a signal must remove before it ends the run: a report being written, a
+// copy being filled. A signal handler reaches only static storage, so this one table is the
+// process's; its slots change by atomic steps alone, so the handler may read them at any time.
+// While a slot's rename window is open the handler waits for it to close: the thread renaming
+// holds the signals back, and the window is a few calls long.
+class PendingRemovals {
+  public:
+    static constexpr std::size_t kSlots = 256;
+    static constexpr int kNoSlot = -1;
+
+    static PendingRemovals& table() {
+        static PendingRemovals removals;
+        return removals;
+    }
+
+    // Claims a slot for `name` in `folder`; kNoSlot when all are taken (the file is then left
+    // to the next run's clean-up after a signal).
+    int claim(int folder, const std::string& name) {
+        install_handler();
+        if (name.size() >= kNameBytes) {
+            return kNoSlot;
+        }
+        for (std::size_t i = 0; i < kSlots; ++i) {
+            int expected = kFree;
+            if (slots_[i].state.compare_exchange_strong(expected, kFilling)) {
+                slots_[i].folder = folder;
+                std::memcpy(slots_[i].name.data(), name.c_str(), name.size() + 1);
+                slots_[i].state.store(kArmed);
+                return static_cast<int>(i);
+            }
+        }
+        return kNoSlot;
+    }
+    void open_window(int slot) { set(slot, kWindow); }
+    void close_window(int slot, bool still_there) { set(slot, still_there ? kArmed : kFilling); }
+    void release(int slot) { set(slot, kFree); }
+
+  private:
+    static constexpr std::size_t kNameBytes = NAME_MAX + 1;
+    // A slot's states: unused; claimed, with nothing to remove on a signal; a file to remove;
+    // a rename under way, waited for.
+    static constexpr int kFree = 0;
+    static constexpr int kFilling = 1;
+    static constexpr int kArmed = 2;
+    static constexpr int kWindow = 3;
+    struct Slot {
+        std::atomic<int> state{kFree};
+        int folder = -1;
+        std::array<char, kNameBytes> name{};
+    };
+
+    void set(int slot, int state) {
+        if (slot != kNoSlot) {
+            slots_[static_cast<std::size_t>(slot)].state.store(state);
+        }
+    }
+
+    // A signal that the process ignored (nohup, a background shell) stays ignored.
+    static void install_handler() {
+        static std::once_flag installed;
+        std::call_once(installed, [] {
+            for (const int signal_number : kEndingSignals) {
+                struct sigaction previous {};
+                ::sigaction(signal_number, nullptr, &previous);
+                if (previous.sa_handler == SIG_IGN) {
+                    continue;
+                }
+                struct sigaction action {};
+                action.sa_handler = on_ending_signal;
+                sigemptyset(&action.sa_mask);
+                for (const int other : kEndingSignals) {
+                    sigaddset(&action.sa_mask, other);
+                }
+                ::sigaction(signal_number, &action, nullptr);
+            }
+        });
+    }
+
+    // Only async-signal-safe calls: unlinkat, signal, raise. The raised signal is delivered,
+    // with its default effect, when the handler returns.
+    static void on_ending_signal(int signal_number) {
+        const int saved_errno = errno;
+        table().remove_all();
+        ::signal(signal_number, SIG_DFL);
+        ::raise(signal_number);
+        errno = saved_errno;
+    }
+
+    void remove_all() {
+        for (Slot& slot : slots_) {
+            int state = slot.state.load();
+            while (state == kWindow) {
+                state = slot.state.load();
+            }
+            if (state == kArmed) {
+                ::unlinkat(slot.folder, slot.name.data(), 0);
+            }
+        }
+    }
+
+    std::array<Slot, kSlots> slots_{};
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Holds the ending signals back in this thread while a hidden file takes its name (or gives it
+// back), and tells the handler of any other thread to wait for that.
+class RenameWindow {
+  public:
+    explicit RenameWindow(int slot) : slot_(slot) {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal_number : kEndingSignals) {
+            sigaddset(&blocked, signal_number);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+        PendingRemovals::table().open_window(slot_);
+    }
+    RenameWindow(const RenameWindow&) = delete;
+    RenameWindow& operator=(const RenameWindow&) = delete;
+    ~RenameWindow() {
+        PendingRemovals::table().close_window(slot_, hidden_file_remains_);
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    // The hidden name no longer holds a file of this run's making.
+    void hidden_file_gone() { hidden_file_remains_ = false; }
+
+  private:
+    int slot_;
+    bool hidden_file_remains_ = true;
+    sigset_t previous_{};
+};
+
+// How the hidden copies of a file are named: ".README.PDR.stamp-" and six random characters.
+constexpr std::string_view kCopyKind = "stamp";
+constexpr std::string_view kNewKind = "new";
+constexpr std::size_t kRandomChars = 6;
+constexpr int kCopyNameTries = 100;
+
+std::string hidden_prefix(const std::string& name, std::string_view kind) {
+    return "." + name + "." + std::string(kind) + "-";
+}
+
+std::string random_suffix() {
+    static constexpr std::string_view kChars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<std::size_t> pick(0, kChars.size() - 1);
+    std::string suffix;
+    for (std::size_t i = 0; i < kRandomChars; ++i) {
+        suffix += kChars[pick(random)];
+    }
+    return suffix;
+}
+
+bool is_hidden_copy_of(std::string_view entry, const std::string& name) {
+    const std::string prefix = hidden_prefix(name, kCopyKind);
+    return entry.size() == prefix.size() + kRandomChars && entry.starts_with(prefix);
+}
+
+std::optional<struct stat> entry_stat(int folder, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return info;
+}
+
+bool names_file(int folder, const std::string& name, const FileId& id) {
+    const std::optional<struct stat> info = entry_stat(folder, name);
+    return info && S_ISREG(info->st_mode) && id_of(*info) == id;
+}
+
+// A hidden file that takes a name when committed: a copy of a held file, or a new file such as
+// a report. It lives in the folder that was opened once; every step names it relative to that
+// folder, and none follows a link. While it exists it is locked, so that a later run can tell
+// it from a copy left by a run that was killed.
+class PosixReplacement final : public Replacement {
+  public:
+    PosixReplacement(int folder, std::string target_name, std::optional<FileId> original)
+        : folder_(::fcntl(folder, F_DUPFD_CLOEXEC, 0)),
+          target_name_(std::move(target_name)),
+          original_(original) {}
+    ~PosixReplacement() override {
+        if (fd_.get() >= 0 && !placed_ && !keep_hidden_) {
+            ::unlinkat(folder_.get(), copy_name_.c_str(), 0);
+        }
+        PendingRemovals::table().release(slot_);
+    }
+
+    // Makes the hidden file beside the target, readable and writable by its owner alone until
+    // it is given its modes; false with the error number when the folder does not allow it.
+    bool create(std::string_view kind, int& error_number) {
+        if (folder_.get() < 0) {
+            error_number = errno;
+            return false;
+        }
+        const std::string prefix = hidden_prefix(target_name_, kind);
+        for (int attempt = 0; attempt < kCopyNameTries; ++attempt) {
+            std::string name = prefix + random_suffix();
+            const int fd = ::openat(folder_.get(), name.c_str(),
+                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                fd_.reset(fd);
+                copy_name_ = std::move(name);
+                ::flock(fd, LOCK_EX | LOCK_NB);
+                slot_ = PendingRemovals::table().claim(folder_.get(), copy_name_);
+                return true;
+            }
+            if (errno != EEXIST) {
+                error_number = errno;
+                return false;
+            }
+        }
+        error_number = EEXIST;
+        return false;
+    }
+
+    int descriptor() const { return fd_.get(); }
+
+    IoStatus append(std::span<const char> bytes) override {
+        return write_all(fd_.get(), bytes, nullptr);
+    }
+
+    IoStatus sync() override { return sync_fd(fd_.get()); }
+
+    IoStatus commit() override {
+        RenameWindow window(slot_);
+        if (::renameat(folder_.get(), copy_name_.c_str(), folder_.get(), target_name_.c_str()) !=
+            0) {
+            return errno_status(errno);
+        }
+        window.hidden_file_gone();
+        placed_ = true;
+        return IoStatus::success();
+    }
+
+    // Where the file system exchanges two names in one step, the file that left the name is
+    // looked at again after the exchange and put back when it is not the held file as checked:
+    // an edit made by a program that takes no lock, up to the exchange itself, is never lost.
+    // Elsewhere the check right before the rename is the last.
+    IoStatus commit_unless_changed(const std::function<bool()>& unchanged, bool& changed) override {
+        RenameWindow window(slot_);
+        changed =
+            !original_ || !names_file(folder_.get(), target_name_, *original_) || !unchanged();
+        if (changed) {
+            return IoStatus::failure("changed");
+        }
+        if (exchange() == 0) {
+            changed = !names_file(folder_.get(), copy_name_, *original_) || !unchanged();
+            if (!changed) {
+                ::unlinkat(folder_.get(), copy_name_.c_str(), 0);
+                window.hidden_file_gone();
+                placed_ = true;
+                return IoStatus::success();
+            }
+            if (exchange() != 0) {
+                // The name keeps the copy, and the changed file stays under the hidden name.
+                keep_hidden_ = true;
+                window.hidden_file_gone();
+                return errno_status(errno);
+            }
+            return IoStatus::failure("changed");
+        }
+        if (!exchange_unsupported(errno)) {
+            return errno_status(errno);
+        }
+        if (::renameat(folder_.get(), copy_name_.c_str(), folder_.get(), target_name_.c_str()) !=
+            0) {
+            return errno_status(errno);
+        }
+        window.hidden_file_gone();
+        placed_ = true;
+        return IoStatus::success();
+    }
+
+    IoStatus sync_folder() override { return sync_fd(folder_.get()); }
+
+  private:
+    int exchange() const {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+        return ::renameat2(folder_.get(), copy_name_.c_str(), folder_.get(), target_name_.c_str(),
+                           RENAME_EXCHANGE);
+#else
+        errno = ENOSYS;
+        return -1;
+#endif
+    }
+
+    static bool exchange_unsupported(int error_number) {
+        return error_number == EINVAL || error_number == ENOSYS || error_number == ENOTSUP ||
+               error_number == EOPNOTSUPP;
+    }
+
+    ScopedFd folder_;
+    std::string target_name_;
+    std::optional<FileId> original_;
+    std::string copy_name_;
+    ScopedFd fd_{-1};
+    int slot_ = PendingRemovals::kNoSlot;
+    bool placed_ = false;
+    bool keep_hidden_ = false;  // it holds the only copy of a changed original
+};
+
+OpenedReplacement replacement_failure(ReplacementFault fault, int error_number) {
+    return {nullptr, fault, errno_status(error_number)};
+}
+
+// Gives the copy the original's owner, group and permission bits; only root, or an owner who
+// belongs to the group, can.
+bool keep_owner(int copy_fd, const struct stat& original, int& error_number) {
+    struct stat copy {};
+    if (::fstat(copy_fd, &copy) != 0) {
+        error_number = errno;
+        return false;
+    }
+    if ((copy.st_uid != original.st_uid || copy.st_gid != original.st_gid) &&
+        ::fchown(copy_fd, original.st_uid, original.st_gid) != 0) {
+        error_number = errno;
+        return false;
+    }
+    if (::fchmod(copy_fd, original.st_mode & kPermissionBits) != 0) {
+        error_number = errno;
+        return false;
+    }
+    return true;
+}
+
+// The names of the extended attributes of `fd`: user.*, the POSIX ACL (system.posix_acl_*)
+// and the security label (security.selinux) among them.
+std::optional<std::vector<std::string>> attribute_names(int fd, int& error_number) {
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            error_number = errno;
+            return errno == ENOTSUP ? std::optional(std::vector<std::string>{}) : std::nullopt;
+        }
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got < 0 && errno == ERANGE) {
+            continue;  // grew in between
+        }
+        if (got < 0) {
+            error_number = errno;
+            return std::nullopt;
+        }
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const std::size_t end = list.find('\0', at);
+            names.push_back(list.substr(at, end - at));
+            at = end + 1;
+        }
+        return names;
+    }
+}
+
+std::optional<std::string> attribute_value(int fd, const std::string& name, int& error_number) {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0) {
+            error_number = errno;
+            return std::nullopt;
+        }
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return value;
+        }
+        if (errno != ERANGE) {
+            error_number = errno;
+            return std::nullopt;
+        }
+    }
+}
+
+// Gives the copy every extended attribute of the original, after its modes (an ACL sets the
+// group bits as its mask); false when any of them cannot be kept.
+bool keep_attributes(int original_fd, int copy_fd, int& error_number) {
+    const std::optional<std::vector<std::string>> names =
+        attribute_names(original_fd, error_number);
+    if (!names) {
+        return false;
+    }
+    for (const std::string& name : *names) {
+        const std::optional<std::string> value = attribute_value(original_fd, name, error_number);
+        if (!value) {
+            return false;
+        }
+        std::optional<std::string> present = attribute_value(copy_fd, name, error_number);
+        if (present == value) {
+            continue;  // as the folder gave it, a label above all
+        }
+        if (::fsetxattr(copy_fd, name.c_str(), value->data(), value->size(), 0) != 0) {
+            error_number = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removes the hidden copies of `name` that runs killed while they wrote left behind: one of the
+// file's owner, a plain file, that nobody holds locked. Only a run that holds the file itself
+// locked exclusively calls this, so no live run is between making its copy and locking it.
+void remove_leftovers(int folder, const std::string& name, uid_t owner) {
+    const int listing_fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
+    if (listing == nullptr) {
+        if (listing_fd >= 0) {
+            ::close(listing_fd);
+        }
+        return;
+    }
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (is_hidden_copy_of(entry->d_name, name)) {
+            found.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(listing);
+    for (const std::string& leftover : found) {
+        const ScopedFd fd(::openat(folder, leftover.c_str(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat info {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_nlink != 1 || (info.st_uid != owner && info.st_uid != ::geteuid()) ||
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        if (names_file(folder, leftover, id_of(info))) {
+            ::unlinkat(folder, leftover.c_str(), 0);
+        }
+    }
+}
+
+// Where a held file was found when it was opened: the folder, opened then, and its name there.
+struct Place {
+    ScopedFd folder{-1};
+    std::string name;
+};
+
 class PosixHeldFile final : public HeldFile {
   public:
-    explicit PosixHeldFile(int fd) : fd_(fd) {}
+    PosixHeldFile(int fd, Place place) : fd_(fd), place_(std::move(place)) {}
 
     int descriptor() const override { return fd_.get(); }
 
@@ -168,6 +620,9 @@ class PosixHeldFile final : public HeldFile {
         const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             if (::flock(fd_.get(), operation) == 0) {
+                if (kind == LockKind::exclusive) {
+                    remove_own_leftovers();
+                }
                 return true;
             }
             if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -244,29 +699,41 @@ class PosixHeldFile final : public HeldFile {
 
     IoStatus sync() override { return sync_fd(fd_.get()); }
 
-  private:
-    ScopedFd fd_;
-};
-
-// Holds back the signals that end a run from the keyboard or a service manager while a
-// replacement exists, so that an interrupted run still removes or renames its copy. (SIGKILL
-// cannot be held back; it may leave the copy, never a damaged original.)
-class HeldBackSignals {
-  public:
-    HeldBackSignals() {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-            sigaddset(&blocked, signal_number);
+    // The copy goes beside the file itself, in the folder opened with it, so a link stays a
+    // link and the rename never crosses file systems.
+    OpenedReplacement start_replacement() override {
+        struct stat info {};
+        if (place_.folder.get() < 0) {
+            return replacement_failure(ReplacementFault::not_writable, EBADF);
         }
-        ::sigprocmask(SIG_BLOCK, &blocked, &previous_);
+        if (::fstat(fd_.get(), &info) != 0) {
+            return replacement_failure(ReplacementFault::cannot_create, errno);
+        }
+        auto replacement =
+            std::make_unique<PosixReplacement>(place_.folder.get(), place_.name, id_of(info));
+        int error_number = 0;
+        if (!replacement->create(kCopyKind, error_number)) {
+            return replacement_failure(ReplacementFault::cannot_create, error_number);
+        }
+        if (!keep_owner(replacement->descriptor(), info, error_number)) {
+            return replacement_failure(ReplacementFault::cannot_keep_owner, error_number);
+        }
+        if (!keep_attributes(fd_.get(), replacement->descriptor(), error_number)) {
+            return replacement_failure(ReplacementFault::cannot_keep_attributes, error_number);
+        }
+        return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
     }
-    HeldBackSignals(const HeldBackSignals&) = delete;
-    HeldBackSignals& operator=(const HeldBackSignals&) = delete;
-    ~HeldBackSignals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
   private:
-    sigset_t previous_{};
+    void remove_own_leftovers() {
+        struct stat info {};
+        if (place_.folder.get() >= 0 && ::fstat(fd_.get(), &info) == 0) {
+            remove_leftovers(place_.folder.get(), place_.name, info.st_uid);
+        }
+    }
+
+    ScopedFd fd_;
+    Place place_;
 };
 
 std::string folder_of(const std::string& path) {
@@ -277,87 +744,120 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-class PosixReplacement final : public Replacement {
-  public:
-    explicit PosixReplacement(std::string target_path) : target_path_(std::move(target_path)) {}
-    ~PosixReplacement() override {
-        if (fd_.get() >= 0 && !committed_) {
-            ::unlink(copy_path_.c_str());
-        }
-    }
-
-    // Makes the copy, a hidden file beside the target; false with the error number when the
-    // folder does not allow it.
-    bool create(int& error_number, std::string_view kind = "stamp") {
-        const std::size_t slash = target_path_.find_last_of('/');
-        std::string name_template = target_path_.substr(0, slash + 1) + "." +
-                                    target_path_.substr(slash + 1) + "." + std::string(kind) +
-                                    "-XXXXXX";
-        const int fd = ::mkostemp(name_template.data(), O_CLOEXEC);
-        if (fd < 0) {
-            error_number = errno;
-            return false;
-        }
-        copy_path_ = std::move(name_template);
-        fd_.reset(fd);
-        return true;
-    }
-
-    int descriptor() const { return fd_.get(); }
-
-    IoStatus append(std::span<const char> bytes) override {
-        return write_all(fd_.get(), bytes, nullptr);
-    }
-
-    IoStatus sync() override { return sync_fd(fd_.get()); }
-
-    IoStatus commit() override {
-        if (::rename(copy_path_.c_str(), target_path_.c_str()) != 0) {
-            return errno_status(errno);
-        }
-        committed_ = true;
-        return IoStatus::success();
-    }
-
-    IoStatus sync_folder() override {
-        const ScopedFd folder(
-            ::open(folder_of(target_path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() < 0) {
-            return errno_status(errno);
-        }
-        return sync_fd(folder.get());
-    }
-
-  private:
-    HeldBackSignals held_back_;  // first in, last out: covers the copy's whole life
-    std::string target_path_;
-    std::string copy_path_;
-    ScopedFd fd_{-1};
-    bool committed_ = false;
-};
-
-OpenedReplacement replacement_failure(ReplacementFault fault, int error_number) {
-    return {nullptr, fault, errno_status(error_number)};
+std::string name_of(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
 }
 
-// Gives the copy the original's owner, group and permission bits; only root, or an owner who
-// belongs to the group, can.
-bool keep_owner(int copy_fd, const struct stat& original, int& error_number) {
-    struct stat copy {};
-    if (::fstat(copy_fd, &copy) != 0) {
-        error_number = errno;
-        return false;
+constexpr std::string_view kReasonReplacedAtOpen = "it was replaced while it was opened";
+constexpr std::string_view kReasonOpenFolder =
+    "its folder can be changed by users other than its owner";
+constexpr std::string_view kReasonForeignLink = "it is reached through a link of another user";
+constexpr std::string_view kReasonReadOnlyRun = "it was opened for reading only";
+constexpr std::string_view kReasonNoFolder = "its folder cannot be opened: ";
+
+std::string real_regular_file(const std::string& path);
+
+// A folder in which users other than the file's owner can rename or remove entries; a sticky
+// folder lets them remove only their own.
+bool open_to_others(const struct stat& folder, const struct stat& file) {
+    const bool foreign_owner = folder.st_uid != file.st_uid && folder.st_uid != 0;
+    const bool shared =
+        (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0;
+    return foreign_owner || shared;
+}
+
+// Does `path` pass through a link to a folder that a user other than root and the file's owner
+// made? Such a user chose where it leads. (A user who flips such a link between this look and
+// the opening can still pass it; the last name is looked at once, in find_place.)
+bool passes_foreign_folder_link(const std::string& path, const struct stat& file) {
+    for (std::size_t end = path.find('/', 1); end != std::string::npos;
+         end = path.find('/', end + 1)) {
+        struct stat info {};
+        if (::lstat(path.substr(0, end).c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+            info.st_uid != 0 && info.st_uid != file.st_uid) {
+            return true;
+        }
     }
-    if ((copy.st_uid != original.st_uid || copy.st_gid != original.st_gid) &&
-        ::fchown(copy_fd, original.st_uid, original.st_gid) != 0) {
-        error_number = errno;
-        return false;
+    return false;
+}
+
+// Finds where the held file `file` lies, through any links of `path`, and says why it must not
+// be written when its place is not safe for this run's user: a folder that others could change
+// under a run that is not the file's owner, or, for root, a link that another user made to a
+// file that is not theirs.
+std::optional<std::string> find_place(const std::string& path, const struct stat& file,
+                                      Place& place) {
+    const std::string real = real_regular_file(path);
+    if (real.empty()) {
+        return std::string(kReasonReplacedAtOpen);
     }
-    if (::fchmod(copy_fd, original.st_mode & kPermissionBits) != 0) {
-        error_number = errno;
-        return false;
+    place.folder.reset(
+        ::open(folder_of(real).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    if (place.folder.get() < 0) {
+        return std::string(kReasonNoFolder) + errno_status(errno).reason();
     }
-    return true;
+    place.name = name_of(real);
+    struct stat folder {};
+    if (!names_file(place.folder.get(), place.name, id_of(file)) ||
+        ::fstat(place.folder.get(), &folder) != 0) {
+        return std::string(kReasonReplacedAtOpen);
+    }
+    const uid_t user = ::geteuid();
+    if (user != file.st_uid && open_to_others(folder, file)) {
+        return std::string(kReasonOpenFolder);
+    }
+    if (user == 0 && passes_foreign_folder_link(path, file)) {
+        return std::string(kReasonForeignLink);
+    }
+    // One look at the last name decides: the opened file itself, or a link whose owner is
+    // trusted. Two looks could each see what a user who flips the name wants them to see.
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) {
+        return std::string(kReasonReplacedAtOpen);
+    }
+    if (!S_ISLNK(named.st_mode)) {
+        return id_of(named) == id_of(file) ? std::nullopt
+                                           : std::optional(std::string(kReasonReplacedAtOpen));
+    }
+    if (user == 0 && named.st_uid != 0 && named.st_uid != file.st_uid) {
+        return std::string(kReasonForeignLink);
+    }
+    return std::nullopt;
+}
+
+// Opens a file that a run may write: the handle, its place, and why it may not be written when
+// it may not.
+OpenedFile open_for_writing(const std::string& path) {
+    int error_number = 0;
+    int fd = open_regular(path, O_RDWR, error_number);
+    if (fd < 0) {
+        if (!refuses_writing_only(error_number)) {
+            return {nullptr, errno_status(error_number)};
+        }
+        IoStatus why_not_written = errno_status(error_number);
+        fd = open_regular(path, O_RDONLY, error_number);
+        if (fd < 0) {
+            return {nullptr, errno_status(error_number)};
+        }
+        return {std::make_unique<PosixHeldFile>(fd, Place{}), std::move(why_not_written)};
+    }
+    struct stat info {};
+    ::fstat(fd, &info);
+    Place place;
+    if (const std::optional<std::string> unsafe = find_place(path, info, place)) {
+        return {std::make_unique<PosixHeldFile>(fd, Place{}), IoStatus::failure(*unsafe)};
+    }
+    return {std::make_unique<PosixHeldFile>(fd, std::move(place)), IoStatus::success()};
+}
+
+OpenedFile open_for_reading(const std::string& path) {
+    int error_number = 0;
+    const int fd = open_regular(path, O_RDONLY, error_number);
+    if (fd < 0) {
+        return {nullptr, errno_status(error_number)};
+    }
+    return {std::make_unique<PosixHeldFile>(fd, Place{}),
+            IoStatus::failure(std::string(kReasonReadOnlyRun))};
 }
 
 std::string current_directory() {
@@ -430,25 +930,6 @@ std::string real_regular_file(const std::string& path) {
         return {};
     }
     return real;
-}
-
-// Opens the regular file `path` (relative to the folder `folder`) for reading and writing
-// where the file allows it, else for reading.
-OpenedFile open_file_in(int folder, const std::string& path) {
-    int error_number = 0;
-    int fd = open_regular(path, O_RDWR, error_number, folder);
-    if (fd >= 0) {
-        return {std::make_unique<PosixHeldFile>(fd), IoStatus::success()};
-    }
-    if (!refuses_writing_only(error_number)) {
-        return {nullptr, errno_status(error_number)};
-    }
-    const IoStatus why_not_written = errno_status(error_number);
-    fd = open_regular(path, O_RDONLY, error_number, folder);
-    if (fd < 0) {
-        return {nullptr, errno_status(error_number)};
-    }
-    return {std::make_unique<PosixHeldFile>(fd), why_not_written};
 }
 
 PathKind kind_of(const struct stat& info) {
@@ -540,7 +1021,91 @@ class PosixFolder final : public Folder {
 };
 
 OpenedFile PosixFolder::open_file(const std::string& name) {
-    return open_file_in(fd_.get(), name);
+    int error_number = 0;
+    const int fd = open_regular(name, O_RDONLY, error_number, fd_.get());
+    if (fd < 0) {
+        return {nullptr, errno_status(error_number)};
+    }
+    return {std::make_unique<PosixHeldFile>(fd, Place{}),
+            IoStatus::failure(std::string(kReasonReadOnlyRun))};
+}
+
+// A report written straight into what its path names: a device, a pipe, or standard output
+// itself. There is nothing to replace, so committing it is only its last write.
+class DirectFile final : public Replacement {
+  public:
+    explicit DirectFile(int fd) : fd_(fd) {}
+
+    IoStatus append(std::span<const char> bytes) override {
+        return write_all(fd_.get(), bytes, nullptr);
+    }
+    // A pipe or a terminal has nothing to flush.
+    IoStatus sync() override {
+        const IoStatus status = sync_fd(fd_.get());
+        return status.ok() || errno == EINVAL || errno == EROFS ? IoStatus::success() : status;
+    }
+    IoStatus commit() override { return IoStatus::success(); }
+    IoStatus sync_folder() override { return IoStatus::success(); }
+
+  private:
+    ScopedFd fd_;
+};
+
+constexpr std::string_view kReasonLinkLeadsNowhere = "it is a link that leads nowhere";
+
+// Standard output, when `info` is the very file it writes to: written through it, at its
+// offset, rather than replaced under the shell that opened it.
+bool is_standard_output(const struct stat& info) {
+    struct stat out {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && id_of(out) == id_of(info);
+}
+
+OpenedReplacement direct_file(const std::string& path, const struct stat& info) {
+    const int fd = is_standard_output(info) ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                                            : ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return replacement_failure(ReplacementFault::cannot_create, errno);
+    }
+    return {std::make_unique<DirectFile>(fd), ReplacementFault::none, IoStatus::success()};
+}
+
+// A report's file: a new hidden file in the folder of the file its path leads to (the target of
+// a link), renamed over it when the run is over. A new report gets the mode the umask gives a
+// user's new files; one that replaces an old report keeps the old one's permission bits.
+OpenedReplacement start_report_file(const std::string& path) {
+    struct stat named {};
+    struct stat target {};
+    const bool exists = ::lstat(path.c_str(), &named) == 0;
+    const bool is_link = exists && S_ISLNK(named.st_mode);
+    const bool target_exists = exists && ::stat(path.c_str(), &target) == 0;
+    if (is_link && !target_exists) {
+        return {nullptr, ReplacementFault::cannot_create,
+                IoStatus::failure(std::string(kReasonLinkLeadsNowhere))};
+    }
+    if (target_exists && (!S_ISREG(target.st_mode) || is_standard_output(target))) {
+        return direct_file(path, target);
+    }
+    if (is_link && ::geteuid() == 0 && named.st_uid != 0 && named.st_uid != target.st_uid) {
+        return {nullptr, ReplacementFault::cannot_create,
+                IoStatus::failure(std::string(kReasonForeignLink))};
+    }
+    const std::string real = target_exists ? real_regular_file(path) : path;
+    const ScopedFd folder(
+        ::open(folder_of(real).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    if (folder.get() < 0) {
+        return replacement_failure(ReplacementFault::cannot_create, errno);
+    }
+    auto file = std::make_unique<PosixReplacement>(folder.get(), name_of(real), std::nullopt);
+    int error_number = 0;
+    if (!file->create(kNewKind, error_number)) {
+        return replacement_failure(ReplacementFault::cannot_create, error_number);
+    }
+    const mode_t mode =
+        target_exists ? target.st_mode & kPermissionBits : kNewFileMode & ~process_umask();
+    if (::fchmod(file->descriptor(), mode) != 0) {
+        return replacement_failure(ReplacementFault::cannot_create, errno);
+    }
+    return {std::move(file), ReplacementFault::none, IoStatus::success()};
 }
 
 class PosixSystem final : public System {
@@ -625,27 +1190,12 @@ class PosixSystem final : public System {
 
     IoStatus list_folder(const std::string& dir,
                          const std::function<bool(std::string_view)>& visit) override {
-        DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
-        if (stream == nullptr) {
+        const ScopedFd folder(
+            ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+        if (folder.get() < 0) {
             return errno_status(errno);
         }
-        IoStatus status = IoStatus::success();
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(stream);
-            if (entry == nullptr) {
-                if (errno != 0) {
-                    status = errno_status(errno);
-                }
-                break;
-            }
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != ".." && !visit(name)) {
-                break;
-            }
-        }
-        ::closedir(stream);
-        return status;
+        return list_names(folder.get(), visit);
     }
 
     std::string real_path(const std::string& path) override {
@@ -666,46 +1216,16 @@ class PosixSystem final : public System {
         return id_of(info);
     }
 
-    OpenedFile open_file(const std::string& path) override { return open_file_in(AT_FDCWD, path); }
+    OpenedFile open_file(const std::string& path, FileAccess access) override {
+        return access == FileAccess::read ? open_for_reading(path) : open_for_writing(path);
+    }
 
     OpenedFolder open_folder(const std::string& dir) override {
         return PosixFolder::open_at(AT_FDCWD, dir.empty() ? "." : dir.c_str());
     }
 
-    OpenedReplacement start_replacement(const std::string& path, HeldFile& original) override {
-        auto* held = dynamic_cast<PosixHeldFile*>(&original);
-        struct stat info {};
-        if (held == nullptr || ::fstat(held->descriptor(), &info) != 0) {
-            return replacement_failure(ReplacementFault::cannot_create, EBADF);
-        }
-        // The copy goes beside the file itself, so a link stays a link and the rename never
-        // crosses file systems.
-        const std::string target = real_regular_file(path);
-        if (target.empty()) {
-            return replacement_failure(ReplacementFault::cannot_create, ENOENT);
-        }
-        auto replacement = std::make_unique<PosixReplacement>(target);
-        int error_number = 0;
-        if (!replacement->create(error_number)) {
-            return replacement_failure(ReplacementFault::cannot_create, error_number);
-        }
-        if (!keep_owner(replacement->descriptor(), info, error_number)) {
-            return replacement_failure(ReplacementFault::cannot_keep_owner, error_number);
-        }
-        return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
-    }
-
     OpenedReplacement start_new_file(const std::string& path) override {
-        auto file = std::make_unique<PosixReplacement>(path);
-        int error_number = 0;
-        if (!file->create(error_number, "new")) {
-            return replacement_failure(ReplacementFault::cannot_create, error_number);
-        }
-        // mkstemp makes the file for its owner alone; a report is for whoever may read it.
-        if (::fchmod(file->descriptor(), kNewFileMode & ~process_umask()) != 0) {
-            return replacement_failure(ReplacementFault::cannot_create, errno);
-        }
-        return {std::move(file), ReplacementFault::none, IoStatus::success()};
+        return start_report_file(path);
     }
 
     unsigned processor_count() override {

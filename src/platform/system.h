@@ -52,6 +52,50 @@ struct FileFacts {
     bool read_only = false;  // no write permission for anybody, or the read-only attribute
 };
 
+// Why a replacement could not be made.
+enum class ReplacementFault {
+    none,
+    cannot_create,           // no new file can be made in the folder
+    cannot_keep_owner,       // the new file cannot get the original's owner, group or permissions
+    cannot_keep_attributes,  // the new file cannot get the original's extended attributes
+    not_writable,            // the handle was opened for reading, or its place is not safe
+};
+
+// A new file that will take the place of a held one: built beside it, then renamed over it in
+// one step, so that the name always leads to either the whole old file or the whole new one.
+// Destroying it uncommitted removes it and leaves the original alone.
+class Replacement {
+  public:
+    Replacement() = default;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    virtual ~Replacement() = default;
+
+    // Appends all of `bytes`; on failure any prefix may have been written.
+    virtual IoStatus append(std::span<const char> bytes) = 0;
+    // Returns once everything appended has reached stable storage.
+    virtual IoStatus sync() = 0;
+    // Renames the new file over the original. On failure the original is still in place.
+    virtual IoStatus commit() = 0;
+    // The same for a copy of a held file, only while `unchanged` holds (the held file still
+    // has the bytes that were checked) and the name still leads to the held file: asked just
+    // before the rename and, where the system exchanges two names in one step, again of the
+    // file that left the name, which goes back when it changed. `changed` tells the two
+    // failures apart.
+    virtual IoStatus commit_unless_changed(const std::function<bool()>& unchanged, bool& changed) {
+        changed = !unchanged();
+        return changed ? IoStatus::failure("changed") : commit();
+    }
+    // Flushes the folder, so the rename itself survives a power cut.
+    virtual IoStatus sync_folder() = 0;
+};
+
+struct OpenedReplacement {
+    std::unique_ptr<Replacement> replacement;  // null on failure
+    ReplacementFault fault = ReplacementFault::none;
+    IoStatus status = IoStatus::success();
+};
+
 // The description, held open from the first read to the last write of a run: one handle, so a
 // rename or a swapped link cannot redirect the stamp into another file.
 class HeldFile {
@@ -83,46 +127,24 @@ class HeldFile {
     virtual IoStatus sync() = 0;
     // The POSIX descriptor of the open file, to hand it to a helper; -1 where there is none.
     virtual int descriptor() const { return -1; }
+    // Starts a copy that will take this file's place: in the folder the file was found in when
+    // it was opened (the target of a link), with its owner, group, permission bits and
+    // extended attributes; never anywhere a path leads to now. Only for a handle opened for
+    // writing: a file that only stands in for one (in memory, in an archive) has no place.
+    virtual OpenedReplacement start_replacement() {
+        return {nullptr, ReplacementFault::not_writable,
+                IoStatus::failure("it has no place of its own to be replaced in")};
+    }
 };
+
+// What a run means to do with a file it opens: only read it, or perhaps write it too.
+enum class FileAccess { read, read_write };
 
 struct OpenedFile {
     std::unique_ptr<HeldFile> file;  // null when the file cannot be opened at all
     // Success when the handle may write; else why not (the system's reason). A file that can
     // only be read is still opened, for reading.
     IoStatus write_access = IoStatus::success();
-};
-
-// Why a replacement could not be made.
-enum class ReplacementFault {
-    none,
-    cannot_create,      // no new file can be made in the folder
-    cannot_keep_owner,  // the new file cannot get the original's owner, group or permissions
-};
-
-// A new file that will take the place of a held one: built beside it, then renamed over it in
-// one step, so that the name always leads to either the whole old file or the whole new one.
-// Destroying it uncommitted removes it and leaves the original alone.
-class Replacement {
-  public:
-    Replacement() = default;
-    Replacement(const Replacement&) = delete;
-    Replacement& operator=(const Replacement&) = delete;
-    virtual ~Replacement() = default;
-
-    // Appends all of `bytes`; on failure any prefix may have been written.
-    virtual IoStatus append(std::span<const char> bytes) = 0;
-    // Returns once everything appended has reached stable storage.
-    virtual IoStatus sync() = 0;
-    // Renames the new file over the original. On failure the original is still in place.
-    virtual IoStatus commit() = 0;
-    // Flushes the folder, so the rename itself survives a power cut.
-    virtual IoStatus sync_folder() = 0;
-};
-
-struct OpenedReplacement {
-    std::unique_ptr<Replacement> replacement;  // null on failure
-    ReplacementFault fault = ReplacementFault::none;
-    IoStatus status = IoStatus::success();
 };
 
 // A helper program that the run starts and talks to over a socket: pdrlint's archive readers.
@@ -210,15 +232,17 @@ class Folder {
     virtual bool is_regular_file(const std::string& name) = 0;
     // The folder `name` in this one, links followed.
     virtual OpenedFolder open_folder(const std::string& name) = 0;
-    // As System::open_file, for the entry `name`.
+    // As System::open_file for reading only, for the entry `name`. A file that a run writes is
+    // opened by its path, so that its place is found and checked (System::open_file).
     virtual OpenedFile open_file(const std::string& name) = 0;
 };
 
 // Calls that may be made from several threads at once, on different files and folders:
 // is_regular_file, path_kind, entry_facts, list_folder, real_path, file_id, open_file and the
-// HeldFile each of them gives (one thread per HeldFile), open_folder and the Folder it gives,
-// start_replacement and start_new_file (on different paths). Everything else, standard input,
-// standard output and standard error above all, belongs to the one thread that runs the program.
+// HeldFile each of them gives (one thread per HeldFile, its replacement included), open_folder
+// and the Folder it gives, and start_new_file (on different paths). Everything else, standard
+// input, standard output and standard error above all, belongs to the one thread that runs the
+// program.
 class System {
   public:
     System() = default;
@@ -266,15 +290,16 @@ class System {
     // Holds the folder `dir` open (a prefix ending in a separator, or empty for the current
     // folder), links followed.
     virtual OpenedFolder open_folder(const std::string& dir) = 0;
-    // Opens an existing regular file in binary mode, for reading and writing where the file
-    // allows it, else for reading. Never truncates, creates, or blocks on a pipe or device.
-    virtual OpenedFile open_file(const std::string& path) = 0;
-    // Starts a replacement for the file that `path` leads to (the target of a link), in the
-    // target's own folder, with the held file's owner, group and permission bits.
-    virtual OpenedReplacement start_replacement(const std::string& path, HeldFile& original) = 0;
+    // Opens an existing regular file in binary mode: for reading only, or for reading and
+    // writing where the file and its place allow it, else for reading. Never truncates,
+    // creates, or blocks on a pipe or device.
+    virtual OpenedFile open_file(const std::string& path, FileAccess access) = 0;
     // Starts a new file that takes the name `path` only when committed, in one rename over
-    // whatever the name held; until then it is a hidden file beside it, removed when the
-    // Replacement is destroyed uncommitted. Readable by all whom the process's umask allows.
+    // whatever the name held (the target of a link, in the target's folder; never, for root,
+    // through another user's link); until then it is a hidden file beside it, removed when the
+    // Replacement is destroyed uncommitted or the run is ended by a signal. A new file is
+    // readable by all whom the umask allows; one that replaces a file keeps its permission
+    // bits. A device, a pipe or standard output is written directly instead.
     virtual OpenedReplacement start_new_file(const std::string& path) = 0;
     // The number of processors that can run threads of this process at once, at least 1.
     virtual unsigned processor_count() = 0;

@@ -16,8 +16,11 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,6 +37,7 @@ constexpr std::size_t kMaxTransfer = 1U << 30U;
 constexpr std::size_t kMaxConsoleChunk = 8192;
 // Names tried for a stamped copy before the folder is taken to refuse new files.
 constexpr int kCopyNameTries = 100;
+constexpr std::string_view kReasonReadOnlyRun = "it was opened for reading only";
 constexpr std::size_t kStdinBlock = 16 * 1024;
 // The attributes that SetFileAttributesW accepts.
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
@@ -227,7 +231,8 @@ IoStatus flush(HANDLE handle) {
 // ReadFile with an offset on a synchronous handle moves it.
 class WindowsHeldFile final : public HeldFile {
   public:
-    explicit WindowsHeldFile(ScopedHandle handle) : handle_(std::move(handle)) {}
+    WindowsHeldFile(ScopedHandle handle, bool writable)
+        : handle_(std::move(handle)), writable_(writable) {}
     ~WindowsHeldFile() override { unlock(); }
 
     HANDLE handle() const { return handle_.get(); }
@@ -323,6 +328,8 @@ class WindowsHeldFile final : public HeldFile {
 
     IoStatus sync() override { return flush(handle_.get()); }
 
+    OpenedReplacement start_replacement() override;
+
   private:
     // Closing a handle frees its locks only when the system gets round to it; another run may
     // be waiting.
@@ -335,6 +342,7 @@ class WindowsHeldFile final : public HeldFile {
     }
 
     ScopedHandle handle_;
+    bool writable_;
     std::uint64_t read_position_ = 0;
     bool locked_ = false;
 };
@@ -480,6 +488,59 @@ class WindowsReplacement final : public Replacement {
     bool keep_copy_ = false;
 };
 
+// The hidden new files (reports) that Ctrl-C or Ctrl-Break must remove before the run ends. The
+// system calls a console handler on a thread of its own, with no context, so the table is the
+// process's; its lock also covers each rename, so a break waits for one that has begun.
+class PendingRemovals {
+  public:
+    static PendingRemovals& table() {
+        static PendingRemovals removals;
+        return removals;
+    }
+
+    void add(const std::wstring& path) {
+        const std::lock_guard<std::mutex> held(mutex_);
+        if (!installed_) {
+            installed_ = ::SetConsoleCtrlHandler(remove_on_break, TRUE) != FALSE;
+        }
+        paths_.insert(path);
+    }
+    void remove(const std::wstring& path) {
+        const std::lock_guard<std::mutex> held(mutex_);
+        paths_.erase(path);
+    }
+    // Runs `rename` with no break able to come between it and the path's removal from the table.
+    BOOL renamed(const std::wstring& path, const std::function<BOOL()>& rename) {
+        const std::lock_guard<std::mutex> held(mutex_);
+        const BOOL done = rename();
+        if (done) {
+            paths_.erase(path);
+        }
+        return done;
+    }
+
+  private:
+    // Not handled: the next handler, the system's own, ends the process.
+    static BOOL WINAPI remove_on_break(DWORD event) {
+        if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+            table().remove_all();
+        }
+        return FALSE;
+    }
+
+    void remove_all() {
+        const std::lock_guard<std::mutex> held(mutex_);
+        for (const std::wstring& path : paths_) {
+            ::DeleteFileW(path.c_str());
+        }
+        paths_.clear();
+    }
+
+    std::mutex mutex_;
+    std::set<std::wstring> paths_;
+    bool installed_ = false;
+};
+
 // A new file under a temporary name beside its final one, renamed into place by commit.
 class WindowsNewFile final : public Replacement {
   public:
@@ -488,13 +549,18 @@ class WindowsNewFile final : public Replacement {
         file_.reset();
         if (!copy_path_.empty() && !committed_) {
             ::DeleteFileW(copy_path_.c_str());
+            PendingRemovals::table().remove(copy_path_);
         }
     }
 
     DWORD create() {
         const std::wstring stem =
             target_path_ + L".new-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
-        return create_hidden_file(stem, copy_path_, file_);
+        const DWORD error = create_hidden_file(stem, copy_path_, file_);
+        if (error == NO_ERROR) {
+            PendingRemovals::table().add(copy_path_);
+        }
+        return error;
     }
 
     IoStatus append(std::span<const char> bytes) override {
@@ -506,9 +572,15 @@ class WindowsNewFile final : public Replacement {
     IoStatus commit() override {
         file_.reset();
         ::SetFileAttributesW(copy_path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!::MoveFileExW(copy_path_.c_str(), target_path_.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return last_error_status();
+        DWORD error = NO_ERROR;
+        const BOOL moved = PendingRemovals::table().renamed(copy_path_, [&] {
+            const BOOL done = ::MoveFileExW(copy_path_.c_str(), target_path_.c_str(),
+                                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+            error = done ? NO_ERROR : ::GetLastError();
+            return done;
+        });
+        if (!moved) {
+            return windows_status(error);
         }
         committed_ = true;
         return IoStatus::success();
@@ -525,6 +597,29 @@ class WindowsNewFile final : public Replacement {
 
 OpenedReplacement cannot_create(DWORD error) {
     return {nullptr, ReplacementFault::cannot_create, windows_status(error)};
+}
+
+// The copy goes beside the file the held handle reads, found from the handle itself: a link
+// stays a link, and the rename never crosses volumes.
+OpenedReplacement WindowsHeldFile::start_replacement() {
+    if (!writable_) {
+        return {nullptr, ReplacementFault::not_writable, windows_status(ERROR_ACCESS_DENIED)};
+    }
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = information_of(handle_.get());
+    if (!info) {
+        return cannot_create(::GetLastError());
+    }
+    std::wstring target = final_path(handle_.get());
+    if (target.empty()) {
+        return cannot_create(::GetLastError());
+    }
+    auto replacement = std::make_unique<WindowsReplacement>(
+        std::move(target), info->dwFileAttributes & kSettableAttributes);
+    const DWORD error = replacement->create();
+    if (error != NO_ERROR) {
+        return cannot_create(error);
+    }
+    return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
 }
 
 // Writes UTF-8 text to a console as UTF-16, in pieces that never split a surrogate pair.
@@ -722,11 +817,21 @@ class WindowsSystem final : public System {
         return id_of(*info);
     }
 
-    OpenedFile open_file(const std::string& path) override {
+    // A run that only reads asks for nothing more: a shared lock works on such a handle.
+    OpenedFile open_file(const std::string& path, FileAccess access) override {
         DWORD error = 0;
+        if (access == FileAccess::read) {
+            ScopedHandle handle = open_disk_file(path, GENERIC_READ, error);
+            if (!handle.valid()) {
+                return {nullptr, windows_status(error)};
+            }
+            return {std::make_unique<WindowsHeldFile>(std::move(handle), false),
+                    IoStatus::failure(std::string(kReasonReadOnlyRun))};
+        }
         ScopedHandle handle = open_disk_file(path, GENERIC_READ | GENERIC_WRITE, error);
         if (handle.valid()) {
-            return {std::make_unique<WindowsHeldFile>(std::move(handle)), IoStatus::success()};
+            return {std::make_unique<WindowsHeldFile>(std::move(handle), true),
+                    IoStatus::success()};
         }
         if (!refuses_writing_only(error)) {
             return {nullptr, windows_status(error)};
@@ -736,32 +841,8 @@ class WindowsSystem final : public System {
         if (!handle.valid()) {
             return {nullptr, windows_status(error)};
         }
-        return {std::make_unique<WindowsHeldFile>(std::move(handle)), std::move(why_not_written)};
-    }
-
-    // The copy goes beside the file the held handle reads, found from the handle itself: a
-    // link stays a link, and the rename never crosses volumes. `path` led to that same file
-    // when the core last checked.
-    OpenedReplacement start_replacement(const std::string& /*path*/, HeldFile& original) override {
-        auto* held = dynamic_cast<WindowsHeldFile*>(&original);
-        if (held == nullptr) {
-            return cannot_create(ERROR_INVALID_HANDLE);
-        }
-        const std::optional<BY_HANDLE_FILE_INFORMATION> info = information_of(held->handle());
-        if (!info) {
-            return cannot_create(::GetLastError());
-        }
-        std::wstring target = final_path(held->handle());
-        if (target.empty()) {
-            return cannot_create(::GetLastError());
-        }
-        auto replacement = std::make_unique<WindowsReplacement>(
-            std::move(target), info->dwFileAttributes & kSettableAttributes);
-        const DWORD error = replacement->create();
-        if (error != NO_ERROR) {
-            return cannot_create(error);
-        }
-        return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
+        return {std::make_unique<WindowsHeldFile>(std::move(handle), false),
+                std::move(why_not_written)};
     }
 
     OpenedReplacement start_new_file(const std::string& path) override {

@@ -14,6 +14,8 @@ namespace {
 
 // Tails behind an early Ctrl-Z are scanned and copied through a buffer of this size.
 constexpr std::size_t kCopyBlock = 64 * 1024;
+constexpr std::string_view kReasonAttributes =
+    "the stamped copy cannot keep its extended attributes: ";
 
 GuardedWrite refused(std::string reason) {
     return {WriteState::unchanged, std::move(reason)};
@@ -99,16 +101,33 @@ IoStatus copy_range(HeldFile& from, std::uint64_t start, std::uint64_t end, Repl
     return IoStatus::success();
 }
 
+// Does the held file still begin with the checked bytes, at the length it had?
+bool holds_checked_bytes(HeldFile& file, std::string_view checked, std::uint64_t size) {
+    std::string current(checked.size(), '\0');
+    return file.size() == size && file.read_at(0, current).ok() && current == checked;
+}
+
 // Flushes a copy whose bytes are all appended (unless `status` says otherwise) and renames it
-// over the original; until the rename the original is untouched.
-GuardedWrite finish_copy(Replacement& copy, IoStatus status) {
+// over the original, which is compared with the checked bytes once more, under the lock, right
+// before (and where the system can, right after) the rename; until the rename the original is
+// untouched.
+GuardedWrite finish_copy(const WriteTarget& target, Replacement& copy, IoStatus status,
+                         std::string_view checked, std::uint64_t size) {
     if (status.ok()) {
         status = copy.sync();
     }
     if (!status.ok()) {
         return refused(status.reason());
     }
-    status = copy.commit();
+    if (std::optional<GuardedWrite> changed = check_unchanged(target, checked)) {
+        return *changed;
+    }
+    bool changed = false;
+    status = copy.commit_unless_changed(
+        [&] { return holds_checked_bytes(target.file, checked, size); }, changed);
+    if (changed) {
+        return refused(std::string(msg::kReasonChanged));
+    }
     if (!status.ok()) {
         return refused(msg::kReasonNoRename, status);
     }
@@ -119,25 +138,35 @@ GuardedWrite finish_copy(Replacement& copy, IoStatus status) {
     return {WriteState::written, {}};
 }
 
+std::string_view copy_refusal(ReplacementFault fault) {
+    switch (fault) {
+        case ReplacementFault::cannot_keep_owner:
+            return msg::kReasonOwner;
+        case ReplacementFault::cannot_keep_attributes:
+            return kReasonAttributes;
+        default:
+            return msg::kReasonNoCopy;
+    }
+}
+
 // Builds a new file beside the original with the bytes that `fill` appends, flushes it and
 // renames it over the original. Until the rename the original is untouched; a failure before it
 // only removes the copy.
-GuardedWrite write_through_copy(const WriteTarget& target,
+GuardedWrite write_through_copy(const WriteTarget& target, std::string_view checked,
+                                std::uint64_t size,
                                 const std::function<IoStatus(Replacement&)>& fill) {
-    OpenedReplacement opened =
-        target.system.start_replacement(target.description_path, target.file);
+    OpenedReplacement opened = target.file.start_replacement();
     if (!opened.replacement) {
-        return refused(opened.fault == ReplacementFault::cannot_keep_owner ? msg::kReasonOwner
-                                                                           : msg::kReasonNoCopy,
-                       opened.status);
+        return refused(copy_refusal(opened.fault), opened.status);
     }
-    return finish_copy(*opened.replacement, fill(*opened.replacement));
+    return finish_copy(target, *opened.replacement, fill(*opened.replacement), checked, size);
 }
 
 // Data stands behind an early Ctrl-Z: the stamped file is the text, the stamp and the data.
-GuardedWrite replace_with_stamped_copy(const WriteTarget& target, std::uint64_t at,
-                                       std::uint64_t size, const std::string& stamp) {
-    return write_through_copy(target, [&](Replacement& copy) {
+GuardedWrite replace_with_stamped_copy(const WriteTarget& target, std::string_view checked,
+                                       std::uint64_t at, std::uint64_t size,
+                                       const std::string& stamp) {
+    return write_through_copy(target, checked, size, [&](Replacement& copy) {
         IoStatus status = copy_range(target.file, 0, at, copy);
         if (status.ok()) {
             status = copy.append(stamp);
@@ -214,7 +243,7 @@ GuardedWrite append_stamp(const WriteTarget& target, const LineStore& lines,
         // Renaming a copy over one name would cut it off from the file's other names.
         return refused(std::string(msg::kReasonHardLinks));
     }
-    return replace_with_stamped_copy(target, extent.text_end, *size, stamp);
+    return replace_with_stamped_copy(target, lines.checked_bytes(), extent.text_end, *size, stamp);
 }
 
 GuardedWrite rewrite_file(const WriteTarget& target, std::string_view checked_bytes,
@@ -228,7 +257,8 @@ GuardedWrite rewrite_file(const WriteTarget& target, std::string_view checked_by
     if (has_other_links(target.file)) {
         return refused(std::string(msg::kReasonHardLinks));
     }
-    return write_through_copy(target, [&](Replacement& copy) { return copy.append(new_bytes); });
+    return write_through_copy(target, checked_bytes, checked_bytes.size(),
+                              [&](Replacement& copy) { return copy.append(new_bytes); });
 }
 
 }  // namespace pdrchk

@@ -30,7 +30,7 @@ Loaded load(const std::string& bytes, const std::string& path = "README.PDR",
     system.read_chunk = read_chunk;
     LineStore store;
     Loaded loaded;
-    const OpenedFile opened = system.open_file(path);
+    const OpenedFile opened = system.open_file(path, FileAccess::read);
     if (const std::optional<LineFault> fault = load_lines(*opened.file, 307, store)) {
         loaded.ending = line_fault_ending(*fault, path);
     }
@@ -162,7 +162,7 @@ TEST(Unreadable, EndsAsAMissingFile) {
     system.files["README.PDR"] = kA;
     system.failing_reads.insert("README.PDR");
     LineStore store;
-    const OpenedFile opened = system.open_file("README.PDR");
+    const OpenedFile opened = system.open_file("README.PDR", FileAccess::read);
     const std::optional<LineFault> fault = load_lines(*opened.file, 307, store);
     ASSERT_TRUE(fault.has_value());
     EXPECT_EQ(line_fault_ending(*fault, "README.PDR").lines,

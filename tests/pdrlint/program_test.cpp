@@ -38,6 +38,28 @@ TEST(PdrlintRun, PassingFileExitsZeroWithTheClosingLine) {
     EXPECT_EQ(run.out, "README.PDR: passes; pdrchk.exe will stamp it\n");
 }
 
+// Only --fix without --diff opens a description for writing; a shared lock works on the rest.
+TEST(PdrlintRun, OnlyFixOpensForWriting) {
+    struct Row {
+        std::vector<std::string> args;
+        FileAccess access;
+    };
+    const Row rows[] = {{{}, FileAccess::read},
+                        {{"--diff"}, FileAccess::read},
+                        {{"--fix", "--diff"}, FileAccess::read},
+                        {{"-r", "IN"}, FileAccess::read},
+                        {{"--fix"}, FileAccess::read_write}};
+    for (const Row& row : rows) {
+        FakeSystem system;
+        system.files["README.PDR"] = lf_only(Description().bytes());
+        system.directories = {"IN", "IN\\A"};
+        system.files["IN\\A\\README.PDR"] = lf_only(Description().bytes());
+        run_lint(system, row.args);
+        ASSERT_FALSE(system.accesses.empty());
+        EXPECT_EQ(system.accesses.back(), row.access) << ::testing::PrintToString(row.args);
+    }
+}
+
 TEST(PdrlintRun, ErrorsExitOneAndNameFileLineAndColumn) {
     FakeSystem system;
     system.files["MYPROG.PDR"] = Description().set(2, {":VERSION:"}).bytes();

@@ -199,6 +199,9 @@ TEST(StampFailure, FailedCopyLeavesTheOriginalAndNoCopyBehind) {
         {CopyStep::keep_owner,
          kUnchanged + Lines{"the stamped copy cannot keep its owner, group and permissions: "
                             "Operation not permitted"}},
+        {CopyStep::keep_attributes,
+         kUnchanged + Lines{"the stamped copy cannot keep its extended attributes: "
+                            "Operation not supported"}},
         {CopyStep::sync, kUnchanged + Lines{"Input/output error"}},
         {CopyStep::commit,
          kUnchanged + Lines{"the stamped copy cannot replace it: Device or resource busy"}},
@@ -329,6 +332,56 @@ TEST(StampFailure, FileThatCannotBeReadBackIsNotStamped) {
     EXPECT_EQ(session.run(),
               screen(kLoopEnds + kUnchanged + Lines{"it was changed during the check"}));
     EXPECT_EQ(session.file(), Description().bytes());
+}
+
+}  // namespace
+}  // namespace pdrchk::testing
+
+namespace pdrchk::testing {
+namespace {
+
+// Another program edits the file after the copy was filled, as it is about to take the name: the
+// copy gives way and the edit stays, in place or behind the text.
+TEST(StampFailure, EditMadeAsTheCopyTakesTheNameIsKept) {
+    struct Row {
+        std::string name;
+        std::function<void(std::string&)> edit;
+    };
+    const Row rows[] = {
+        {"in the text", [](std::string& file) { file[3] = 'x'; }},
+        {"behind the text", [](std::string& file) { file += "more"; }},
+    };
+    for (const Row& row : rows) {
+        Session session(kTailed);
+        session.system.before_commit = [&](FakeSystem& system) {
+            row.edit(system.files.at("README.PDR"));
+        };
+        std::string edited = kTailed;
+        row.edit(edited);
+        EXPECT_EQ(session.run(),
+                  screen(kLoopEnds + kUnchanged + Lines{"it was changed during the check"}))
+            << row.name;
+        EXPECT_EQ(session.file(), edited) << row.name;
+        EXPECT_EQ(session.system.changed_at_commit, 1) << row.name;
+        EXPECT_EQ(session.system.copies_left, 0) << row.name;
+    }
+}
+
+// Only a run that may stamp asks for more than reading.
+TEST(StampAccess, OnlyARunThatMayStampOpensForWriting) {
+    struct Row {
+        std::string tail;
+        FileAccess access;
+    };
+    for (const Row& row : {Row{"", FileAccess::read_write}, Row{"V", FileAccess::read},
+                           Row{"X", FileAccess::read}}) {
+        Session session(Description().bytes());
+        session.run(row.tail);
+        ASSERT_FALSE(session.system.accesses.empty()) << row.tail;
+        for (const FileAccess access : session.system.accesses) {
+            EXPECT_EQ(access, row.access) << "tail \"" << row.tail << "\"";
+        }
+    }
 }
 
 }  // namespace

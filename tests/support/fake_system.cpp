@@ -102,6 +102,14 @@ class FakeHeldFile final : public HeldFile {
         return IoStatus::success();
     }
 
+    OpenedReplacement start_replacement() override {
+        if (!writable_) {
+            return {nullptr, ReplacementFault::not_writable,
+                    IoStatus::failure("Bad file descriptor")};
+        }
+        return system_.start_copy(path_);
+    }
+
   private:
     std::string& bytes() { return system_.files.at(path_); }
 
@@ -148,6 +156,18 @@ class FakeWholeFile final : public Replacement {
             --left_;
         }
         return status;
+    }
+
+    IoStatus commit_unless_changed(const std::function<bool()>& unchanged, bool& changed) override {
+        if (system_.before_commit) {
+            system_.before_commit(system_);
+        }
+        changed = !unchanged();
+        if (changed) {
+            ++system_.changed_at_commit;
+            return IoStatus::failure("changed");
+        }
+        return commit();
     }
 
     IoStatus sync_folder() override {
@@ -362,19 +382,24 @@ std::string FakeSystem::real_path(const std::string& path) {
     return resolve(bare).value_or(std::string());
 }
 
-OpenedFile FakeSystem::open_file(const std::string& asked) {
+OpenedFile FakeSystem::open_file(const std::string& asked, FileAccess access) {
     const auto held = guard();
     opened.push_back(asked);
+    accesses.push_back(access);
     const std::string path = resolve(asked).value_or(asked);
     if (files.count(path) == 0 || unreadable.count(path) != 0) {
         return {nullptr, IoStatus::failure("No such file or directory")};
+    }
+    if (access == FileAccess::read) {
+        return {std::make_unique<FakeHeldFile>(*this, path, false),
+                IoStatus::failure("it was opened for reading only")};
     }
     const bool writable = read_only.count(path) == 0;
     return {std::make_unique<FakeHeldFile>(*this, path, writable),
             writable ? IoStatus::success() : IoStatus::failure("Permission denied")};
 }
 
-OpenedReplacement FakeSystem::start_replacement(const std::string& path, HeldFile& /*original*/) {
+OpenedReplacement FakeSystem::start_copy(const std::string& path) {
     const auto held = guard();
     IoStatus status = step(CopyStep::create, "Permission denied");
     if (!status.ok()) {
@@ -386,6 +411,10 @@ OpenedReplacement FakeSystem::start_replacement(const std::string& path, HeldFil
     status = step(CopyStep::keep_owner, "Operation not permitted");
     if (!status.ok()) {
         return {nullptr, ReplacementFault::cannot_keep_owner, status};
+    }
+    status = step(CopyStep::keep_attributes, "Operation not supported");
+    if (!status.ok()) {
+        return {nullptr, ReplacementFault::cannot_keep_attributes, status};
     }
     return {std::move(replacement), ReplacementFault::none, IoStatus::success()};
 }

@@ -19,7 +19,7 @@
 namespace pdrchk::testing {
 
 // The steps of putting a stamped copy in a file's place, each of which can be made to fail.
-enum class CopyStep { create, keep_owner, sync, commit, sync_folder };
+enum class CopyStep { create, keep_owner, keep_attributes, sync, commit, sync_folder };
 
 class FakeSystem final : public System {
   public:
@@ -50,6 +50,7 @@ class FakeSystem final : public System {
     std::chrono::nanoseconds clock{0};       // what monotonic_time gives
     std::chrono::nanoseconds clock_step{0};  // added to the clock at each reading
     std::vector<std::string> opened;         // every path open_file was asked for
+    std::vector<FileAccess> accesses;        // the access asked for, in the same order
     int new_files_left = 0;                  // new files neither committed nor removed
     // Bytes that writes may still put into files before a write fails part way; unlimited
     // when empty. Writes after the failure succeed again (the undo needs them).
@@ -67,6 +68,10 @@ class FakeSystem final : public System {
     // What start_helper gives (pdrlint's archive readers), from the helper's arguments; without
     // it, no helper starts.
     std::function<std::unique_ptr<Helper>(const std::vector<std::string>&)> helpers;
+    // Called when a copy is about to take its name, after its last check by the run: another
+    // program at the last moment.
+    std::function<void(FakeSystem&)> before_commit;
+    int changed_at_commit = 0;  // copies that found the original changed as they took its name
 
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error
@@ -127,8 +132,9 @@ class FakeSystem final : public System {
     std::optional<FileId> file_id(const std::string& path) override;
     std::string real_path(const std::string& path) override;
     OpenedFolder open_folder(const std::string& dir) override;
-    OpenedFile open_file(const std::string& path) override;
-    OpenedReplacement start_replacement(const std::string& path, HeldFile& original) override;
+    OpenedFile open_file(const std::string& path, FileAccess access) override;
+    // A copy that will take the place of the held file at `path`.
+    OpenedReplacement start_copy(const std::string& path);
     IoStatus write_stdout(std::string_view bytes) override {
         if (stdout_fails) {
             return IoStatus::failure("No space left on device");
