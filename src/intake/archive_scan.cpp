@@ -24,6 +24,8 @@ constexpr std::array kSignatures{
     Signature{0, "Rar!\x1A\x07"},
     Signature{0, "MSCF"},
     Signature{0, "\x1F\x8B"},
+    Signature{0, "\x1F\x9D"},
+    Signature{0, "\x04\x22\x4D\x18"},
     Signature{0, "BZh"},
     Signature{0,
               "\xFD"
@@ -342,6 +344,10 @@ bool looks_like_archive(std::string_view first_bytes) {
         return first_bytes.size() >= s.offset + s.bytes.size() &&
                first_bytes.substr(s.offset, s.bytes.size()) == s.bytes;
     });
+}
+
+bool may_be_archive(std::string_view first_bytes) {
+    return looks_like_archive(first_bytes) || first_bytes.find('\0') != std::string_view::npos;
 }
 
 bool archives_supported() {

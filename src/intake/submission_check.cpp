@@ -108,13 +108,13 @@ void SubmissionCheck::check_job(const Job& job, Checked& checked) const {
 
 // A file the command line names is an archive when its content says so, else a description.
 void SubmissionCheck::check_named_file(const Job& job, Checked& checked) const {
-    if (archives_supported()) {
+    if (archives_supported() && may_be_archive(first_bytes(job.path))) {
         check_archive(job, checked);
         if (checked.archives > 0) {
             return;
         }
         checked = nothing_yet(job);
-    } else if (is_archive(job.path)) {
+    } else if (!archives_supported() && is_archive(job.path)) {
         checked.no_archives = true;
         return;
     }
@@ -122,9 +122,15 @@ void SubmissionCheck::check_named_file(const Job& job, Checked& checked) const {
 }
 
 bool SubmissionCheck::is_archive(const std::string& path) const {
+    return looks_like_archive(first_bytes(path));
+}
+
+// The first bytes of the file at `path`, as many as tell an archive; empty when it cannot be
+// read.
+std::string SubmissionCheck::first_bytes(const std::string& path) const {
     OpenedFile opened = system_.open_file(path, FileAccess::read);
     if (!opened.file) {
-        return false;
+        return {};
     }
     std::string first(kArchiveSniffBytes, '\0');
     std::size_t got = 0;
@@ -137,7 +143,7 @@ bool SubmissionCheck::is_archive(const std::string& path) const {
         got += *part;
     }
     first.resize(got);
-    return looks_like_archive(first);
+    return first;
 }
 
 // Leaves `checked` as it was when the file is no archive, or when a file the command line names

@@ -64,6 +64,7 @@ class SubmissionCheck {
     void report(const LintResult& result, const LenientText& text, Checked& checked) const;
     ReportRow row_of(const LintResult& result) const;
     bool is_archive(const std::string& path) const;
+    std::string first_bytes(const std::string& path) const;
     std::vector<std::string> neighbours(const Job& job) const;
     void note(Checked& checked, const std::string& text) const;
 

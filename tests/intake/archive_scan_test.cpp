@@ -279,6 +279,33 @@ TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
               "IN\\GOOD.BIN!README.PDR,pass,,0,0,,,\r\n");
 }
 
+// A description named on the command line is text: it is checked without a reader being
+// started, while a named archive, or a file that is not text, is still handed to one.
+TEST(ArchiveRun, ANamedDescriptionStartsNoReader) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        int readers;
+    };
+    const std::vector<Case> cases = {
+        {"description", testing::Description().bytes(), 0},
+        {"zip", make_archive(Kind::zip, {{"README.PDR", testing::Description().bytes()}}), 1},
+        {"not text", std::string("\x01\x02\0\x03 binary", 12), 1},
+    };
+    for (const Case& c : cases) {
+        testing::FakeSystem system;
+        int started = 0;
+        system.helpers = [&started](const std::vector<std::string>&) {
+            ++started;
+            return std::make_unique<testing::InProcessReader>();
+        };
+        system.files["NAMED.PDR"] = c.bytes;
+        system.args = {"NAMED.PDR"};
+        run_pdrlint(system);
+        EXPECT_EQ(started, c.readers) << c.name;
+    }
+}
+
 // What a scan cannot check still gets a row: a file of the tree that cannot be opened, and the
 // descriptions past those that one archive may hold at once.
 TEST(ArchiveRun, WhatIsLeftUncheckedHasARow) {

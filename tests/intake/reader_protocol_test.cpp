@@ -160,7 +160,7 @@ TEST(ReaderOptions, TheReaderIsStartedWithTheLimitsGiven) {
         return std::make_unique<testing::ScriptedReader>(
             frame(FrameKind::end, std::string(1, '\1') + std::string(8, '\0')));
     };
-    system.files["X.ZIP"] = "PK";
+    system.files["X.ZIP"] = std::string("PK\x03\x04", 4);  // a zip's first bytes
     system.args = {"--archive-timeout", "7", "--archive-memory", "100", "X.ZIP"};
     EXPECT_EQ(run_pdrlint(system), kExitErrors);
     EXPECT_EQ(system.err, "pdrlint: X.ZIP: no README.PDR in this archive\n");
