@@ -141,6 +141,21 @@ Format format_of(const std::string& name) {
     return name == "github" ? Format::github : Format::text;
 }
 
+// A name as a glob that matches only itself.
+std::string glob_escaped(std::string_view name) {
+    std::string glob;
+    for (const char c : name) {
+        if (c == '*' || c == '?' || c == '[') {
+            glob += '[';
+            glob += c;
+            glob += ']';
+        } else {
+            glob += c;
+        }
+    }
+    return glob;
+}
+
 bool set_in(System& system, const char* name) {
     const std::optional<std::string> value = system.environment_variable(name);
     return value.has_value() && !value->empty();
@@ -199,6 +214,20 @@ std::optional<std::string> read_codes(const std::optional<std::string>& text,
     return std::nullopt;
 }
 
+// The files the run writes (-o, --report) may lie beside the description, as may their hidden
+// copies while they are written: neither is the author's to list.
+void exclude_own_files(System& system, Settings& settings) {
+    const std::string_view separators = system.path_style().separators;
+    for (const std::string* written : {&settings.output_file, &settings.report}) {
+        if (written->empty()) {
+            continue;
+        }
+        const std::string name = written->substr(directory_of(*written, separators).size());
+        settings.exclude_files.push_back(glob_escaped(name));
+        settings.exclude_files.push_back("." + glob_escaped(name) + ".*");
+    }
+}
+
 // The configuration file's keys, then the command line's, which win over them. An error
 // is the usage error's text.
 std::optional<std::string> choose_codes(System& system, const Options& options,
@@ -228,6 +257,7 @@ std::optional<std::string> choose_codes(System& system, const Options& options,
     settings.selection.select = std::move(select);
     settings.selection.ignore = ignore.value_or(std::vector<std::string>());
     settings.exclude_files = std::move(config.exclude_files);
+    exclude_own_files(system, settings);
     return std::nullopt;
 }
 

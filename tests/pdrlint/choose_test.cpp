@@ -245,6 +245,9 @@ TEST(PdrlintOutput, OutputFileTakesWhatStandardOutputWouldHold) {
               "MYPROG.PDR:3: error: the version is required [PDR302]\n"
               "MYPROG.PDR: 1 error\n");
     EXPECT_EQ(system.new_files_left, 0);
+    // The output of an earlier run beside the description is not the author's to list.
+    EXPECT_EQ(run_lint(system, {"MYPROG.PDR", "-o", "LINT.TXT", "--quiet"}).status, 1);
+    EXPECT_EQ(system.files["LINT.TXT"], "MYPROG.PDR:3: error: the version is required [PDR302]\n");
 }
 
 TEST(PdrlintOutput, ColoursFollowTheEnvironmentUnlessTheOptionSays) {
