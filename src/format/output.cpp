@@ -444,6 +444,7 @@ class TextRenderer final : public Renderer {
 
 class JsonRenderer final : public Renderer {
   public:
+    explicit JsonRenderer(bool summaries) : summaries_(summaries) {}
     bool keeps_to_the_end() const override { return false; }
     bool notes_with_findings() const override { return false; }
     void append_description(std::string& out, std::span<const LintFinding> findings,
@@ -451,10 +452,15 @@ class JsonRenderer final : public Renderer {
         for (const LintFinding& finding : findings) {
             append_json_finding(out, finding);
         }
-        append_json_summary(out, verdict, ignored_errors);
+        if (summaries_) {
+            append_json_summary(out, verdict, ignored_errors);
+        }
     }
     void append_end(std::string& /*out*/, std::span<const SarifFile> /*kept*/,
                     std::string_view /*summary*/) const override {}
+
+  private:
+    bool summaries_;
 };
 
 class SarifRenderer final : public Renderer {
@@ -482,7 +488,7 @@ std::unique_ptr<Renderer> make_renderer(Format format, const TextLook& look, con
                                         std::span<const RuleInfo> rules) {
     switch (format) {
         case Format::json:
-            return std::make_unique<JsonRenderer>();
+            return std::make_unique<JsonRenderer>(look.closing_lines);
         case Format::sarif:
             return std::make_unique<SarifRenderer>(tool, rules);
         case Format::github:

@@ -124,8 +124,8 @@ class Renderer {
                             std::string_view summary) const = 0;
 };
 
-// How text and GitHub output show: coloured, and whether the closing and summary lines come
-// after the findings (not with --quiet).
+// How the output shows: coloured (text only), and whether the closing and summary lines (in
+// JSON the summary objects) come after the findings (not with --quiet).
 struct TextLook {
     bool color = false;
     bool closing_lines = true;

@@ -176,7 +176,7 @@ class IntakeRun {
         : system_(system),
           settings_(settings),
           streams_(system),
-          rules_(sarif_rules()),
+          rules_(settings.format == Format::sarif ? sarif_rules() : SarifRules{}),
           renderer_(make_renderer(settings.format,
                                   TextLook{settings.color, !settings.findings_only},
                                   {version, kInformationUri}, rules_.rules)),
@@ -215,6 +215,8 @@ class IntakeRun {
     }
 
   private:
+    // Only a SARIF log lists the rules: making them costs a run of one file a seventh of its
+    // instructions.
     static SarifRules sarif_rules() {
         SarifRules rules;
         fill_sarif_rules(rules);

@@ -233,6 +233,9 @@ TEST(PdrlintOutput, QuietPrintsOnlyTheFindings) {
     const LintRun run = run_lint(system, {"MYPROG.PDR", "B", "-q"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "MYPROG.PDR:3: error: the version is required [PDR302]\n");
+    const LintRun json = run_lint(system, {"MYPROG.PDR", "B", "-q", "--format=json"});
+    EXPECT_EQ(json.out.find("\"summary\""), std::string::npos) << json.out;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["code"], "PDR302");
 }
 
 TEST(PdrlintOutput, OutputFileTakesWhatStandardOutputWouldHold) {
