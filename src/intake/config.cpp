@@ -175,6 +175,13 @@ std::optional<std::string> parent_of(const std::string& folder, std::string_view
     return folder.substr(0, root ? last + 1 : last);
 }
 
+std::string without_trailing_separators(std::string path, std::string_view separators) {
+    while (path.size() > 1 && separators.find(path.back()) != std::string_view::npos) {
+        path.pop_back();
+    }
+    return path;
+}
+
 std::string entry_in(const std::string& folder, std::string_view name,
                      std::string_view separators) {
     if (folder.empty() || separators.find(folder.back()) != std::string_view::npos) {
@@ -232,7 +239,8 @@ std::optional<std::string> find_config(System& system, const std::string& folder
                                        const std::string& home) {
     const std::string_view separators = system.path_style().separators;
     const std::string real = system.real_path(folder.empty() ? "." : folder);
-    std::optional<std::string> at = real.empty() ? folder : real;
+    std::optional<std::string> at =
+        real.empty() ? without_trailing_separators(folder, separators) : real;
     const std::string real_home = home.empty() ? std::string() : system.real_path(home);
     while (at) {
         for (const std::string_view name : {kConfigName, kHiddenConfigName}) {

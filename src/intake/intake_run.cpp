@@ -123,11 +123,17 @@ class Streams {
     IoStatus err_ = IoStatus::success();
 };
 
-// Text lines end in CR LF on Windows; a fixed text or a diff keeps its own bytes.
+bool reads_standard_input(const Settings& settings) {
+    return std::find(settings.paths.begin(), settings.paths.end(), kStandardInputArgument) !=
+           settings.paths.end();
+}
+
+// Text lines end in CR LF on Windows; a diff, or the fixed text of standard input, keeps its
+// own bytes.
 bool ends_lines_with_crlf(const Settings& settings) {
-    return settings.crlf &&
-           (settings.format == Format::text || settings.format == Format::github) &&
-           !settings.fix && !settings.diff;
+    const bool text = settings.format == Format::text || settings.format == Format::github;
+    const bool own_bytes = settings.diff || (settings.fix && reads_standard_input(settings));
+    return settings.crlf && text && !own_bytes;
 }
 
 std::string with_crlf(std::string_view text) {
@@ -155,11 +161,6 @@ std::string statistics_lines(const std::map<FindingCode, std::uint64_t>& counts)
                  std::string(code_id(code)) + '\t' + general_message(code) + '\n';
     }
     return lines;
-}
-
-bool reads_standard_input(const Settings& settings) {
-    return std::find(settings.paths.begin(), settings.paths.end(), kStandardInputArgument) !=
-           settings.paths.end();
 }
 
 // Standard input belongs to the program's thread: it is read before any worker starts.

@@ -267,6 +267,9 @@ void SubmissionCheck::fix_standard_input(const LenientText& text, const LintOpti
         note(shown, options.shown_name + ": carries a stamp, so it is not changed");
     } else if (SettledFix settled = fix_until_settled(original, before, options);
                settled.fix.changed()) {
+        for (const FixCount& count : settled.fix.applied) {
+            note(shown, options.shown_name + ": fixed: " + fix_report_line(count));
+        }
         fixed = std::move(settled.fix.bytes);
         after = std::move(settled.after);
     }

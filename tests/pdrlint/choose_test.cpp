@@ -296,6 +296,11 @@ TEST(PdrlintOutput, TextLinesEndInCrLfOnWindows) {
               "MYPROG.PDR: 1 error\r\n");
     const std::string json = run_lint(system, {"MYPROG.PDR", "--format=json"}).out;
     EXPECT_EQ(json.find('\r'), std::string::npos);
+    // The fixed text of standard input keeps its own line ends: no CR is doubled.
+    std::string lf = Description().bytes();
+    std::erase(lf, '\r');
+    system.in = lf;
+    EXPECT_EQ(run_lint(system, {"--fix", "-"}).out, Description().bytes());
 }
 
 // An editor's "fix on save": the text in, the fixed text out, the findings beside.
@@ -307,6 +312,7 @@ TEST(PdrlintStandardInput, FixDashWritesTheFixedTextToStandardOutput) {
     const LintRun fixed = run_lint(system, {"--fix", "-"});
     EXPECT_EQ(fixed.out, Description().bytes());
     EXPECT_NE(fixed.err.find("<stdin>: passes"), std::string::npos) << fixed.err;
+    EXPECT_NE(fixed.err.find("<stdin>: fixed: line ends"), std::string::npos) << fixed.err;
     EXPECT_EQ(fixed.status, 0);
     system.in = Description().bytes();
     EXPECT_EQ(run_lint(system, {"--fix", "-"}).out, Description().bytes());  // nothing to fix
