@@ -108,10 +108,12 @@ void add_options(CLI::App& app, Options& options, Settings& settings) {
     app.add_option("PATH", options.paths,
                    "description files, folders holding a README.PDR, or archives (default: "
                    "the README.PDR of the current folder); - reads standard input");
-    add_output_options(app, options, settings);
-    add_selection_options(app, options, settings);
-    add_fix_options(app, settings);
-    add_intake_options(app, options, settings);
+    // In groups: CLI11 compares each new option with every other of its group, so one flat
+    // list of them all would cost a one-file run a fifth of its instructions.
+    add_output_options(*app.add_option_group("Output"), options, settings);
+    add_selection_options(*app.add_option_group("Choosing what is shown"), options, settings);
+    add_fix_options(*app.add_option_group("Fixes"), settings);
+    add_intake_options(*app.add_option_group("Trees and archives"), options, settings);
     app.set_version_flag("--version", std::string(kVersion));
 }
 
