@@ -71,6 +71,34 @@ TEST(PdrlintSelection, OnlyWarningsCanBeSilencedIntoAPass) {
     EXPECT_EQ(run_lint(system, {"--warnings-as-errors", "--ignore=PDR5"}).status, 0);
 }
 
+TEST(PdrlintSelection, ExitStatusOptionsOverWhatWasFound) {
+    FakeSystem system;
+    failing_file(system);
+    system.directories.insert("P");
+    system.files["P\\README.PDR"] = Description().bytes();  // passes: its listed file is there
+    system.files["P\\TESTPROG.EXE"] = "";
+    system.directories.insert("W");
+    system.files["W\\README.PDR"] = Description().bytes();  // its TESTPROG.EXE is missing
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Row rows[] = {
+        {{"MYPROG.PDR"}, 1},
+        {{"MYPROG.PDR", "--exit-zero"}, 0},
+        {{"MISSING.PDR", "--exit-zero"}, 2},
+        {{"MYPROG.PDR", "--exit-zero", "--select=PDR9"}, 2},
+        {{"P", "--warnings-as-errors"}, 0},
+        {{"W"}, 0},
+        {{"W", "--warnings-as-errors"}, 1},
+        {{"W", "--warnings-as-errors", "--exit-zero"}, 0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(run_lint(system, row.args).status, row.status)
+            << row.args.front() << " " << row.args.back();
+    }
+}
+
 TEST(PdrlintSelection, ACodeThatMatchesNothingIsAUsageError) {
     FakeSystem system;
     failing_file(system);
@@ -363,6 +391,18 @@ TEST(PdrlintUnstamp, RemovesTheStampSoPdrchkCanStampAgain) {
     EXPECT_EQ(session.file(), original);
     EXPECT_EQ(run_lint(system, {"--unstamp", "MISSING.PDR"}).status, 2);
     EXPECT_EQ(run_lint(system, {"--unstamp", "--fix"}).status, 2);
+}
+
+TEST(PdrlintUnstamp, AFolderMeansItsReadmePdr) {
+    const std::string original = Description().bytes();
+    Session session(original);
+    session.run();
+    FakeSystem& system = session.system;
+    system.directories.insert("SUB");
+    system.files["SUB\\README.PDR"] = session.file();
+    EXPECT_EQ(run_lint(system, {"--unstamp", "SUB"}).status, 0);
+    EXPECT_EQ(system.files["SUB\\README.PDR"], original);
+    EXPECT_NE(system.files["README.PDR"], original);  // only the one named
 }
 
 TEST(PdrlintUnstamp, AFileNobodyMayWriteKeepsItsStamp) {
