@@ -1,16 +1,24 @@
-# CLI11 and nlohmann-json, Debian's header-only packages, as the targets CLI11::CLI11 and
-# nlohmann_json::nlohmann_json. A native build takes their CMake configs. A cross build must not:
-# they put /usr/include on the include path, whose host C library headers break the target's
-# build; it gets a copy of only their own folders (CLI/, nlohmann/), staged into the build tree.
+# CLI11, nlohmann-json and toml++, Debian's header-only packages, as the targets CLI11::CLI11,
+# nlohmann_json::nlohmann_json and pdrchk_toml. A native build takes the first two's CMake
+# configs. A cross build must not: they put /usr/include on the include path, whose host C
+# library headers break the target's build; it gets a copy of only their own folders (CLI/,
+# nlohmann/, toml++/), staged into the build tree. toml++ is always used header-only (Debian's
+# config would link its shared library, and pdrlint links statically).
 if(NOT CMAKE_CROSSCOMPILING)
     find_package(CLI11 QUIET)
     find_package(nlohmann_json 3 QUIET)
+    find_path(PDRCHK_TOML_INCLUDE toml++/toml.h)
+    if(PDRCHK_TOML_INCLUDE AND NOT TARGET pdrchk_toml)
+        add_library(pdrchk_toml INTERFACE IMPORTED)
+        target_include_directories(pdrchk_toml SYSTEM INTERFACE ${PDRCHK_TOML_INCLUDE})
+        target_compile_definitions(pdrchk_toml INTERFACE TOML_HEADER_ONLY=1)
+    endif()
     return()
 endif()
 
 set(PDRCHK_HOST_INCLUDE /usr/include CACHE PATH "Where the host keeps CLI/ and nlohmann/")
 set(pdrchk_staged ${CMAKE_BINARY_DIR}/staged-include)
-foreach(folder CLI nlohmann)
+foreach(folder CLI nlohmann toml++)
     if(EXISTS ${PDRCHK_HOST_INCLUDE}/${folder})
         file(COPY ${PDRCHK_HOST_INCLUDE}/${folder} DESTINATION ${pdrchk_staged})
     endif()
@@ -24,4 +32,9 @@ if(EXISTS ${pdrchk_staged}/nlohmann/json.hpp AND NOT TARGET nlohmann_json::nlohm
     add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
     target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${pdrchk_staged})
     set(nlohmann_json_FOUND TRUE)
+endif()
+if(EXISTS ${pdrchk_staged}/toml++/toml.h AND NOT TARGET pdrchk_toml)
+    add_library(pdrchk_toml INTERFACE IMPORTED)
+    target_include_directories(pdrchk_toml SYSTEM INTERFACE ${pdrchk_staged})
+    target_compile_definitions(pdrchk_toml INTERFACE TOML_HEADER_ONLY=1)
 endif()

@@ -489,7 +489,7 @@ constexpr std::array kMessages{
         {},
         {"the file already carries a stamp",
          "A stamp's marker stands after the fields; pdrchk.exe refuses to stamp the file again.",
-         "Run pdrchk.exe V to re-verify it; to stamp anew, delete the three stamp lines first.",
+         "Run pdrchk.exe V to re-verify it; to stamp anew, run pdrlint --unstamp first.",
          Severity::error}},
     MessageRow{verification_failed,
                 "PDR402",
@@ -500,7 +500,8 @@ constexpr std::array kMessages{
                 {"the stamp does not verify",
                  "The file has no complete stamp, or its identifier no longer matches the file: it "
                  "was edited after stamping (a line or a value's length changed).",
-                 "Edited after stamping: delete the three stamp lines and run pdrchk.exe.",
+                 "Edited after stamping: run pdrlint --unstamp to remove the three stamp lines, "
+                 "then pdrchk.exe.",
                  Severity::error}},
     MessageRow{
         lf_line_end,

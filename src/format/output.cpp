@@ -45,12 +45,26 @@ std::string position_of(const LintFinding& finding) {
     return position;
 }
 
-std::string verdict_text(const FileVerdict& verdict) {
+std::string warnings_text(const FileVerdict& verdict) {
+    return counted(static_cast<std::uint64_t>(verdict.warnings), "warning", "warnings");
+}
+
+std::string verdict_text(const FileVerdict& verdict, int ignored_errors) {
+    if (verdict.errors == 0 && ignored_errors > 0) {
+        return std::string("passes pdrlint's selection") +
+               (verdict.warnings > 0 ? " with " + warnings_text(verdict) : std::string()) +
+               "; pdrchk.exe would not stamp it: " +
+               counted(static_cast<std::uint64_t>(ignored_errors), "ignored error",
+                       "ignored errors");
+    }
     if (verdict.errors > 0) {
         std::string text = counted(static_cast<std::uint64_t>(verdict.errors), "error", "errors");
         if (verdict.warnings > 0) {
-            text +=
-                ", " + counted(static_cast<std::uint64_t>(verdict.warnings), "warning", "warnings");
+            text += ", " + warnings_text(verdict);
+        }
+        if (ignored_errors > 0) {
+            text += "; " + counted(static_cast<std::uint64_t>(ignored_errors), "ignored error",
+                                   "ignored errors");
         }
         return text;
     }
@@ -217,12 +231,74 @@ void append_text_finding(std::string& out, const LintFinding& finding, bool colo
     }
 }
 
-void append_text_closing(std::string& out, const FileVerdict& verdict, bool color) {
+void append_text_closing(std::string& out, const FileVerdict& verdict, bool color,
+                         int ignored_errors) {
     std::string file;
     append_printable_name(file, verdict.file);
     append_styled(out, file + ':', kBold, color);
     out += ' ';
-    out += verdict_text(verdict);
+    out += verdict_text(verdict, ignored_errors);
+    out += '\n';
+}
+
+namespace {
+
+// A workflow command's message: "%", CR and LF escaped; `property` escapes ":" and "," too.
+void append_github_escaped(std::string& out, std::string_view text, bool property) {
+    for (const char c : text) {
+        switch (c) {
+            case '%':
+                out += "%25";
+                break;
+            case '\r':
+                out += "%0D";
+                break;
+            case '\n':
+                out += "%0A";
+                break;
+            case ':':
+                out += property ? std::string_view("%3A") : std::string_view(":");
+                break;
+            case ',':
+                out += property ? std::string_view("%2C") : std::string_view(",");
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+void append_github_property(std::string& out, std::string_view name, std::string_view value) {
+    out += name;
+    out += '=';
+    append_github_escaped(out, value, true);
+    out += ',';
+}
+
+}  // namespace
+
+void append_github_finding(std::string& out, const LintFinding& finding) {
+    out += "::";
+    out += severity_name(finding.severity);
+    out += ' ';
+    append_github_property(out, "file", printable_name(finding.file));
+    if (finding.line > 0) {
+        append_github_property(out, "line", std::to_string(finding.line));
+        if (finding.column > 0) {
+            append_github_property(out, "col", std::to_string(finding.column));
+            if (finding.end_column) {
+                append_github_property(out, "endColumn", std::to_string(*finding.end_column));
+            }
+        }
+    }
+    out += "title=";
+    append_github_escaped(out, code_id(finding.code), true);
+    out += "::";
+    std::string message = printable_name(finding.message);
+    for (const std::string& note : finding.notes) {
+        message += "\nnote: " + printable_name(note);
+    }
+    append_github_escaped(out, message, false);
     out += '\n';
 }
 
@@ -258,8 +334,8 @@ void append_json_finding(std::string& out, const LintFinding& finding) {
     out += '\n';
 }
 
-void append_json_summary(std::string& out, const FileVerdict& verdict) {
-    const Json object = {
+void append_json_summary(std::string& out, const FileVerdict& verdict, int ignored_errors) {
+    Json object = {
         {"summary", true},
         {"file", verdict.file},
         {"errors", verdict.errors},
@@ -269,6 +345,10 @@ void append_json_summary(std::string& out, const FileVerdict& verdict) {
         {"verification_id", verdict.stamped ? Json(verdict.verification_id) : Json(nullptr)},
         {"stamp_verifies", verdict.stamp_verifies},
     };
+    if (ignored_errors > 0) {
+        object["passes"] = false;
+        object["ignored_errors"] = ignored_errors;
+    }
     out += dumped(object, kOneLine);
     out += '\n';
 }
@@ -330,43 +410,57 @@ void append_sarif(std::string& out, const ToolInfo& tool, std::span<const RuleIn
 
 namespace {
 
+// Text, or GitHub's workflow commands with the closing lines as plain lines of the log.
 class TextRenderer final : public Renderer {
   public:
-    explicit TextRenderer(bool color) : color_(color) {}
+    TextRenderer(const TextLook& look, bool github) : look_(look), github_(github) {}
     bool keeps_to_the_end() const override { return false; }
     bool notes_with_findings() const override { return true; }
     void append_description(std::string& out, std::span<const LintFinding> findings,
-                            const FileVerdict& verdict) const override {
+                            const FileVerdict& verdict, int ignored_errors) const override {
         for (const LintFinding& finding : findings) {
-            append_text_finding(out, finding, color_);
+            if (github_) {
+                append_github_finding(out, finding);
+            } else {
+                append_text_finding(out, finding, look_.color);
+            }
         }
-        append_text_closing(out, verdict, color_);
+        if (look_.closing_lines) {
+            append_text_closing(out, verdict, look_.color, ignored_errors);
+        }
     }
     void append_end(std::string& out, std::span<const SarifFile> /*kept*/,
                     std::string_view summary) const override {
-        if (!summary.empty()) {
+        if (!summary.empty() && look_.closing_lines) {
             out += summary;
             out += '\n';
         }
     }
 
   private:
-    bool color_;
+    TextLook look_;
+    bool github_;
 };
 
 class JsonRenderer final : public Renderer {
   public:
+    explicit JsonRenderer(bool summaries) : summaries_(summaries) {}
     bool keeps_to_the_end() const override { return false; }
     bool notes_with_findings() const override { return false; }
     void append_description(std::string& out, std::span<const LintFinding> findings,
-                            const FileVerdict& verdict) const override {
+                            const FileVerdict& verdict, int ignored_errors) const override {
         for (const LintFinding& finding : findings) {
             append_json_finding(out, finding);
         }
-        append_json_summary(out, verdict);
+        if (summaries_) {
+            append_json_summary(out, verdict, ignored_errors);
+        }
     }
     void append_end(std::string& /*out*/, std::span<const SarifFile> /*kept*/,
                     std::string_view /*summary*/) const override {}
+
+  private:
+    bool summaries_;
 };
 
 class SarifRenderer final : public Renderer {
@@ -376,7 +470,8 @@ class SarifRenderer final : public Renderer {
     bool keeps_to_the_end() const override { return true; }
     bool notes_with_findings() const override { return false; }
     void append_description(std::string& /*out*/, std::span<const LintFinding> /*findings*/,
-                            const FileVerdict& /*verdict*/) const override {}
+                            const FileVerdict& /*verdict*/, int /*ignored_errors*/) const override {
+    }
     void append_end(std::string& out, std::span<const SarifFile> kept,
                     std::string_view /*summary*/) const override {
         append_sarif(out, tool_, rules_, kept);
@@ -389,17 +484,19 @@ class SarifRenderer final : public Renderer {
 
 }  // namespace
 
-std::unique_ptr<Renderer> make_renderer(Format format, bool color, const ToolInfo& tool,
+std::unique_ptr<Renderer> make_renderer(Format format, const TextLook& look, const ToolInfo& tool,
                                         std::span<const RuleInfo> rules) {
     switch (format) {
         case Format::json:
-            return std::make_unique<JsonRenderer>();
+            return std::make_unique<JsonRenderer>(look.closing_lines);
         case Format::sarif:
             return std::make_unique<SarifRenderer>(tool, rules);
+        case Format::github:
+            return std::make_unique<TextRenderer>(TextLook{false, look.closing_lines}, true);
         case Format::text:
             break;
     }
-    return std::make_unique<TextRenderer>(color);
+    return std::make_unique<TextRenderer>(look, false);
 }
 
 }  // namespace pdrchk::lint

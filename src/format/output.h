@@ -1,5 +1,6 @@
 // The three output formats of the linter: text for a person at a terminal, JSON lines for
-// scripts, and one SARIF 2.1.0 log for code-scanning services and editors. Every function
+// scripts, one SARIF 2.1.0 log for code-scanning services and editors, and GitHub Actions'
+// workflow commands for annotations on a pull request. Every function
 // appends to a string; writing it out is the caller's business. Lines end in LF.
 #pragma once
 
@@ -14,8 +15,8 @@
 
 namespace pdrchk::lint {
 
-// --format=text|json|sarif
-enum class Format { text, json, sarif };
+// --format=text|json|sarif|github
+enum class Format { text, json, sarif, github };
 
 // --color=auto|always|never
 enum class ColorMode { automatic, always, never };
@@ -36,7 +37,17 @@ void append_text_finding(std::string& out, const LintFinding& finding, bool colo
 
 // "README.PDR: 3 errors, 1 warning", "README.PDR: passes; pdrchk.exe will stamp it", or
 // "README.PDR: stamped, verification ID PDRV0DD6 verifies"; warnings of a passing file follow.
-void append_text_closing(std::string& out, const FileVerdict& verdict, bool color);
+// `verdict` counts the shown findings; errors that the selection hid still fail the file:
+// "README.PDR: passes pdrlint's selection; pdrchk.exe would not stamp it: 2 ignored errors".
+void append_text_closing(std::string& out, const FileVerdict& verdict, bool color,
+                         int ignored_errors = 0);
+
+// --- GitHub Actions ------------------------------------------------------------------------
+// One workflow command per finding, which the Actions log shows as an annotation:
+//   ::error file=README.PDR,line=31,col=76,endColumn=77,title=PDR101::line is longer than 75
+// (notes follow the message as lines of their own). "%", CR and LF are escaped in the message,
+// ":" and "," too in the properties; an unknown line or column is left out.
+void append_github_finding(std::string& out, const LintFinding& finding);
 
 // --- JSON lines ----------------------------------------------------------------------------
 // One object per line:
@@ -48,7 +59,8 @@ void append_text_closing(std::string& out, const FileVerdict& verdict, bool colo
 void append_json_finding(std::string& out, const LintFinding& finding);
 //   {"summary":true,"file":..,"errors":3,"warnings":1,"passes":false,"stamped":false,
 //    "verification_id":null,"stamp_verifies":false}
-void append_json_summary(std::string& out, const FileVerdict& verdict);
+// With errors that the selection hid, "ignored_errors":N follows, and "passes" stays false.
+void append_json_summary(std::string& out, const FileVerdict& verdict, int ignored_errors = 0);
 
 // --- SARIF -------------------------------------------------------------------------------
 // SARIF counts columns in UTF-16 code units ("utf16CodeUnits"), the unit in which editors
@@ -102,17 +114,25 @@ class Renderer {
     // Whether a line about the run (what became of a fix) goes with the findings on standard
     // output; else it goes to standard error, out of the way of a reader of the format.
     virtual bool notes_with_findings() const = 0;
-    // One description's findings and verdict, unless they are kept to the end.
+    // One description's shown findings and its verdict as they count it, unless they are
+    // kept to the end; `ignored_errors` are the errors the selection hid.
     virtual void append_description(std::string& out, std::span<const LintFinding> findings,
-                                    const FileVerdict& verdict) const = 0;
+                                    const FileVerdict& verdict, int ignored_errors) const = 0;
     // The run's end: the summary line (empty when there is none to show) in text, the whole
     // log of the kept descriptions in SARIF.
     virtual void append_end(std::string& out, std::span<const SarifFile> kept,
                             std::string_view summary) const = 0;
 };
 
+// How the output shows: coloured (text only), and whether the closing and summary lines (in
+// JSON the summary objects) come after the findings (not with --quiet).
+struct TextLook {
+    bool color = false;
+    bool closing_lines = true;
+};
+
 // `rules` must outlive the renderer; only SARIF uses `tool` and `rules`.
-std::unique_ptr<Renderer> make_renderer(Format format, bool color, const ToolInfo& tool,
+std::unique_ptr<Renderer> make_renderer(Format format, const TextLook& look, const ToolInfo& tool,
                                         std::span<const RuleInfo> rules);
 
 }  // namespace pdrchk::lint

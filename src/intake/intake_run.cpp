@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "intake/progress_line.h"
 #include "intake/report_file.h"
 #include "intake/submission_check.h"
+#include "lint/lint_description.h"
 #include "platform/system.h"
 
 namespace pdrchk::lint {
@@ -54,17 +56,52 @@ std::string cannot_write_stdout(const IoStatus& status) {
 }
 
 // Standard output and standard error of the run: the first failure of each is kept, and
-// nothing more is written to a stream that failed.
+// nothing more is written to a stream that failed. With -o, what would go to standard output
+// goes into a hidden new file that takes the name at the end of the run.
 class Streams {
   public:
     explicit Streams(System& system) : system_(system) {}
 
-    void out(std::string_view bytes) { write(bytes, out_, &System::write_stdout); }
+    // Says on standard error why the file cannot be started.
+    bool start_output_file(const std::string& path) {
+        OpenedReplacement opened = system_.start_new_file(path);
+        if (!opened.replacement) {
+            err("pdrlint: " + printable_name(path) + ": cannot be written (" +
+                printable_name(opened.status.reason()) + ")\n");
+            return false;
+        }
+        output_path_ = path;
+        output_file_ = std::move(opened.replacement);
+        return true;
+    }
+
+    void out(std::string_view bytes) {
+        if (output_file_) {
+            if (out_.ok() && !bytes.empty()) {
+                out_ = output_file_->append(bytes);
+            }
+            return;
+        }
+        write(bytes, out_, &System::write_stdout);
+    }
     void err(std::string_view bytes) { write(bytes, err_, &System::write_stderr); }
 
-    // Says on standard error that standard output failed; true when either did.
+    // Puts the output file in place; says on standard error that standard output or the file
+    // failed; true when anything did.
     bool failed() {
-        if (!out_.ok()) {
+        if (output_file_) {
+            for (const auto step :
+                 {&Replacement::sync, &Replacement::commit, &Replacement::sync_folder}) {
+                if (out_.ok()) {
+                    out_ = ((*output_file_).*step)();
+                }
+            }
+            output_file_.reset();
+            if (!out_.ok()) {
+                err("pdrlint: " + printable_name(output_path_) + ": was not written (" +
+                    printable_name(out_.reason()) + ")\n");
+            }
+        } else if (!out_.ok()) {
             err(cannot_write_stdout(out_));
         }
         return !out_.ok() || !err_.ok();
@@ -80,6 +117,8 @@ class Streams {
     }
 
     System& system_;
+    std::string output_path_;
+    std::unique_ptr<Replacement> output_file_;
     IoStatus out_ = IoStatus::success();
     IoStatus err_ = IoStatus::success();
 };
@@ -87,6 +126,41 @@ class Streams {
 bool reads_standard_input(const Settings& settings) {
     return std::find(settings.paths.begin(), settings.paths.end(), kStandardInputArgument) !=
            settings.paths.end();
+}
+
+// Text lines end in CR LF on Windows; a diff, or the fixed text of standard input, keeps its
+// own bytes.
+bool ends_lines_with_crlf(const Settings& settings) {
+    const bool text = settings.format == Format::text || settings.format == Format::github;
+    const bool own_bytes = settings.diff || (settings.fix && reads_standard_input(settings));
+    return settings.crlf && text && !own_bytes;
+}
+
+std::string with_crlf(std::string_view text) {
+    std::string converted;
+    converted.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        if (c == '\n') {
+            converted += '\r';
+        }
+        converted += c;
+    }
+    return converted;
+}
+
+// --statistics: "    3\tPDR101\tline is longer than 75 characters", the commonest first.
+std::string statistics_lines(const std::map<FindingCode, std::uint64_t>& counts) {
+    std::vector<std::pair<FindingCode, std::uint64_t>> rows(counts.begin(), counts.end());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    const std::size_t width = rows.empty() ? 0 : std::to_string(rows.front().second).size();
+    std::string lines;
+    for (const auto& [code, count] : rows) {
+        const std::string number = std::to_string(count);
+        lines += std::string(width - number.size(), ' ') + number + '\t' +
+                 std::string(code_id(code)) + '\t' + general_message(code) + '\n';
+    }
+    return lines;
 }
 
 // Standard input belongs to the program's thread: it is read before any worker starts.
@@ -103,9 +177,10 @@ class IntakeRun {
         : system_(system),
           settings_(settings),
           streams_(system),
-          rules_(sarif_rules()),
-          renderer_(make_renderer(settings.format, settings.color, {version, kInformationUri},
-                                  rules_.rules)),
+          rules_(settings.format == Format::sarif ? sarif_rules() : SarifRules{}),
+          renderer_(make_renderer(settings.format,
+                                  TextLook{settings.color, !settings.findings_only},
+                                  {version, kInformationUri}, rules_.rules)),
           standard_input_(standard_input_of(system, settings)),
           search_(system, settings),
           checker_(system, settings, *renderer_, standard_input_),
@@ -115,11 +190,17 @@ class IntakeRun {
           paths_read_(settings.paths.size(), 0) {}
 
     int run() {
+        if (!settings_.output_file.empty() && !streams_.start_output_file(settings_.output_file)) {
+            return kExitTrouble;
+        }
         if (!settings_.report.empty() && !report_.start()) {
             return kExitTrouble;
         }
         scan();
         progress_.erase();
+        if (settings_.statistics) {
+            out_ += statistics_lines(code_counts_);
+        }
         std::vector<SarifFile> kept;
         for (const SarifEntry& entry : sarif_files_) {
             const LineStore* lines = &entry.lines;
@@ -135,6 +216,8 @@ class IntakeRun {
     }
 
   private:
+    // Only a SARIF log lists the rules: making them costs a run of one file a seventh of its
+    // instructions.
     static SarifRules sarif_rules() {
         SarifRules rules;
         fill_sarif_rules(rules);
@@ -226,6 +309,10 @@ class IntakeRun {
             report_.add(row);
         }
         any_failing_ = any_failing_ || failing;
+        any_shown_warning_ = any_shown_warning_ || checked.shown_warning;
+        for (const FindingCode code : checked.shown_codes) {
+            ++code_counts_[code];
+        }
         if (!settings_.summary_only) {
             progress_.erase();
             out_ += checked.out;
@@ -252,7 +339,8 @@ class IntakeRun {
         if (!any_read || !report_written) {
             return kExitTrouble;
         }
-        return any_failing_ ? kExitErrors : kExitClean;
+        const bool fails = any_failing_ || (settings_.warnings_as_errors && any_shown_warning_);
+        return fails && !settings_.exit_zero ? kExitErrors : kExitClean;
     }
 
     double seconds_since_start() const {
@@ -261,7 +349,7 @@ class IntakeRun {
     }
 
     void flush() {
-        streams_.out(out_);
+        streams_.out(crlf_ ? with_crlf(out_) : out_);
         out_.clear();
     }
 
@@ -282,6 +370,9 @@ class IntakeRun {
     Tally tally_;
     std::vector<char> paths_read_;
     bool any_failing_ = false;
+    bool any_shown_warning_ = false;
+    const bool crlf_ = ends_lines_with_crlf(settings_);
+    std::map<FindingCode, std::uint64_t> code_counts_;
     bool no_archives_ = false;
     bool stopped_ = false;
     bool said_alone_ = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/output.h"
+#include "intake/selection.h"
 
 namespace pdrchk::lint {
 
@@ -26,6 +27,7 @@ struct Settings {
     Format format = Format::text;
     bool color = false;
     std::string explain;
+    bool list_codes = false;
     std::string report;
     ReportFormat report_format = ReportFormat::csv;
     std::optional<Shard> shard;
@@ -41,6 +43,20 @@ struct Settings {
     bool require_stamp = false;
     std::chrono::seconds archive_timeout{10};  // for each archive's reader
     std::uint64_t archive_memory_mib = 512;    // each archive reader's address space
+    bool unstamp = false;
+    // What is shown: the codes (--select, --ignore, the configuration), only the findings
+    // (--quiet), or only their counts (--statistics).
+    CodeSelection selection;
+    bool findings_only = false;
+    bool statistics = false;
+    // The exit status: 0 whatever was found (--exit-zero), or 1 for a shown warning too.
+    bool exit_zero = false;
+    bool warnings_as_errors = false;
+    // Globs of folder entries the file list's cross-check ignores, beside the built-in ones.
+    std::vector<std::string> exclude_files;
+    std::string output_file;     // standard output's text goes here instead (-o)
+    std::string stdin_filename;  // how standard input's text is named, and where it lies
+    bool crlf = false;           // text lines end in CR LF, as on Windows
 
     // A run over more than one description, or one asked to account for them, ends with the
     // summary line.

@@ -9,8 +9,12 @@
 #include "checks/field_table.h"
 #include "checks/message_table.h"
 #include "format/output.h"
+#include "format/unified_diff.h"
 #include "format/utf8.h"
 #include "intake/archive_scan.h"
+#include "intake/config.h"
+#include "intake/selection.h"
+#include "lint/fixes.h"
 #include "lint/lint_file.h"
 #include "platform/system.h"
 #include "verdict/locate.h"
@@ -168,7 +172,11 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
             unreadable_row(checked, found.shown, found.fault);
             continue;
         }
-        lint_text(found.text, LintOptions{found.shown, found.neighbours, found.own_name}, checked);
+        std::optional<std::vector<std::string>> beside = found.neighbours;
+        if (beside) {
+            beside = expected_only(std::move(*beside));
+        }
+        lint_text(found.text, LintOptions{found.shown, std::move(beside), found.own_name}, checked);
         if (found.capped) {
             note(checked, found.shown + ": only the first 64 MiB were read; the rest is unchecked");
             checked.rows.back().reason = "rest unchecked past 64 MiB";
@@ -205,17 +213,83 @@ std::vector<std::string> SubmissionCheck::neighbours(const Job& job) const {
                                                  : system_.entry_facts(job.folder + name);
         return facts.kind != PathKind::regular_file;
     });
-    return listed;
+    return expected_only(std::move(listed));
 }
 
-// A description piped in: no folder to compare its file list with, and nothing to fix.
+// The names a file list could be expected to hold: without editors' and systems' leftovers
+// and the globs of exclude-files.
+std::vector<std::string> SubmissionCheck::expected_only(std::vector<std::string> names) const {
+    std::erase_if(
+        names, [&](const std::string& name) { return is_excluded(name, settings_.exclude_files); });
+    return names;
+}
+
+// The regular files in the folder of --stdin-filename's name, as if the text lay there.
+std::optional<std::vector<std::string>> SubmissionCheck::standard_input_neighbours() const {
+    if (settings_.stdin_filename.empty()) {
+        return std::nullopt;
+    }
+    const std::string folder =
+        directory_of(settings_.stdin_filename, system_.path_style().separators);
+    std::vector<std::string> listed;
+    const IoStatus status = system_.list_folder(folder, [&](std::string_view name) {
+        listed.emplace_back(name);
+        return true;
+    });
+    if (!status.ok()) {
+        return std::nullopt;
+    }
+    std::sort(listed.begin(), listed.end());
+    std::erase_if(listed, [&](const std::string& name) {
+        return system_.entry_facts(folder + name).kind != PathKind::regular_file;
+    });
+    return expected_only(std::move(listed));
+}
+
+// A description piped in, named by --stdin-filename when given; with --fix or --diff its
+// fixed text or the diff is standard output, and the findings go to standard error.
 void SubmissionCheck::check_standard_input(Checked& checked) const {
-    const std::string name(kStandardInputName);
+    const std::string& given = settings_.stdin_filename;
+    const std::string name = given.empty() ? std::string(kStandardInputName) : given;
     if (!standard_input_) {
         unreadable_row(checked, name, "cannot be read");
         return;
     }
-    lint_text(load_lines_leniently(*standard_input_, max_file_lines()), LintOptions{name}, checked);
+    const std::string own_name =
+        given.substr(directory_of(given, system_.path_style().separators).size());
+    const LintOptions options{name, standard_input_neighbours(), own_name};
+    const LenientText text = load_lines_leniently(*standard_input_, max_file_lines());
+    if (settings_.fix || settings_.diff) {
+        fix_standard_input(text, options, checked);
+        return;
+    }
+    lint_text(text, options, checked);
+}
+
+void SubmissionCheck::fix_standard_input(const LenientText& text, const LintOptions& options,
+                                         Checked& checked) const {
+    checked.read = true;
+    const std::string& original = *standard_input_;
+    const LintResult before = lint_description(text, options);
+    std::string fixed = original;
+    LintResult after = before;
+    Checked shown;  // what is said of it, all bound for standard error
+    if (before.stamped) {
+        note(shown, options.shown_name + ": carries a stamp, so it is not changed");
+    } else if (SettledFix settled = fix_until_settled(original, before, options);
+               settled.fix.changed()) {
+        for (const FixCount& count : settled.fix.applied) {
+            note(shown, options.shown_name + ": fixed: " + fix_report_line(count));
+        }
+        fixed = std::move(settled.fix.bytes);
+        after = std::move(settled.after);
+    }
+    report(after, load_lines_leniently(fixed, max_file_lines()), shown);
+    checked.out += settings_.diff ? unified_diff(options.shown_name, original, fixed) : fixed;
+    checked.err += shown.out + shown.err;
+    checked.shown_codes = std::move(shown.shown_codes);
+    checked.shown_warning = shown.shown_warning;
+    checked.rows.push_back(row_of(after));
 }
 
 void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
@@ -292,10 +366,20 @@ void SubmissionCheck::note(Checked& checked, const std::string& text) const {
 
 void SubmissionCheck::report(const LintResult& result, const LenientText& text,
                              Checked& checked) const {
+    SelectedFindings selected = select_findings(result.findings, settings_.selection);
+    for (const LintFinding& finding : selected.shown) {
+        checked.shown_codes.push_back(finding.code);
+        checked.shown_warning = checked.shown_warning || finding.severity == Severity::warning;
+    }
+    if (settings_.statistics) {
+        return;
+    }
     if (renderer_.keeps_to_the_end()) {
-        checked.sarif.push_back({result.findings, lines_of(text)});
+        checked.sarif.push_back({std::move(selected.shown), lines_of(text)});
     } else {
-        renderer_.append_description(checked.out, result.findings, result.verdict);
+        renderer_.append_description(checked.out, selected.shown,
+                                     shown_verdict(result.verdict, selected),
+                                     selected.ignored_errors);
     }
 }
 

@@ -34,6 +34,8 @@ struct Checked {
     std::string err;
     std::vector<ReportRow> rows;
     std::vector<SarifEntry> sarif;
+    std::vector<FindingCode> shown_codes;  // of every finding shown, for --statistics
+    bool shown_warning = false;
     int folders = 0;
     int archives = 0;
     bool read = false;         // something of its PATH was read
@@ -59,6 +61,9 @@ class SubmissionCheck {
     void check_named_file(const Job& job, Checked& checked) const;
     void check_archive(const Job& job, Checked& checked) const;
     void check_standard_input(Checked& checked) const;
+    void fix_standard_input(const LenientText& text, const LintOptions& options,
+                            Checked& checked) const;
+    std::optional<std::vector<std::string>> standard_input_neighbours() const;
     void check_file(const Job& job, Checked& checked) const;
     void lint_text(const LenientText& text, const LintOptions& options, Checked& checked) const;
     void report(const LintResult& result, const LenientText& text, Checked& checked) const;
@@ -66,6 +71,7 @@ class SubmissionCheck {
     bool is_archive(const std::string& path) const;
     std::string first_bytes(const std::string& path) const;
     std::vector<std::string> neighbours(const Job& job) const;
+    std::vector<std::string> expected_only(std::vector<std::string> names) const;
     void note(Checked& checked, const std::string& text) const;
 
     System& system_;

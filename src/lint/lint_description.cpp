@@ -299,6 +299,7 @@ class Linter {
             if (first.code == verification_failed && result_.stamped) {
                 notes.emplace_back(
                     "edited after stamping: delete the three stamp lines and run pdrchk.exe");
+                notes.emplace_back("pdrlint --unstamp deletes them through the same safe write");
             }
             notes.push_back(printed);
             report(first.line == 0 ? Finding{first.code, 1} : first, std::move(notes));

@@ -7,6 +7,7 @@
 #include "checks/message_table.h"
 #include "format/utf8.h"
 #include "intake/intake_run.h"
+#include "intake/unstamp.h"
 #include "layout/text.h"
 #include "lint/lint_description.h"
 #include "pdrlint/command_line.h"
@@ -29,6 +30,18 @@ int explain(System& system, const std::string& id) {
     return written(system, system.write_stdout(text));
 }
 
+// "PDR101\terror\tline is longer than 75 characters", one line per code in order.
+int list_codes(System& system) {
+    std::string text;
+    for (auto index = 0; index <= static_cast<int>(kLastFindingCode); ++index) {
+        const auto code = static_cast<FindingCode>(index);
+        text += std::string(code_id(code)) + '\t' +
+                (help_of(code).severity == pdrchk::Severity::error ? "error" : "warning") + '\t' +
+                general_message(code) + '\n';
+    }
+    return written(system, system.write_stdout(text));
+}
+
 }  // namespace
 
 int run_pdrlint(System& system) {
@@ -40,6 +53,12 @@ int run_pdrlint(System& system) {
         const Settings& settings = *command_line.settings;
         if (!settings.explain.empty()) {
             return explain(system, settings.explain);
+        }
+        if (settings.list_codes) {
+            return list_codes(system);
+        }
+        if (settings.unstamp) {
+            return run_unstamp(system, settings);
         }
         return run_intake(system, settings, kVersion);
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -263,12 +264,15 @@ const std::regex kShortOption(R"re((?:^|[ ",])(-[a-z])(?=[ ",]|$))re");
 TEST_F(Documented, PdrlintDocumentsEveryOptionItAcceptsAndAcceptsEveryDocumentedOne) {
     const Ran help = pdrlint({"--help"});
     ASSERT_EQ(help.exit_status, 0);
-    // The option lines of the help: "  -r,--recursive   text".
+    // The option lines of the help, at any depth of its groups: "    -r,--recursive   text".
     std::string option_names;
-    for (std::size_t at = help.out.find("\n  -"); at != std::string::npos;
-         at = help.out.find("\n  -", at + 1)) {
-        const std::size_t start = at + 3;
-        std::string names = help.out.substr(start, help.out.find(' ', start) - start);
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || start == 0 || line[start] != '-') {
+            continue;
+        }
+        std::string names = line.substr(start, line.find(' ', start) - start);
         std::replace(names.begin(), names.end(), ',', ' ');
         option_names += " " + names + " ";
     }

@@ -94,3 +94,38 @@ TEST_F(Pdrlint, FailedStandardOutputIsSaidButABrokenPipeIsNot) {
 
 }  // namespace
 }  // namespace pdrchk::testing
+
+namespace pdrchk::testing {
+namespace {
+
+// The configuration is looked for up to the checkout's top, the folder holding .git: one in
+// the folder above it is never read (here it is malformed, which would end the run with 2).
+TEST_F(Pdrlint, ConfigurationIsFoundUpToTheCheckoutsTop) {
+    const fs::path top = root_ / "checkout";
+    const fs::path sub = top / "programs" / "myprog";
+    fs::create_directories(sub);
+    fs::create_directories(top / ".git");
+    write_file(root_ / "pdrlint.toml", "select = [\"PDR9\"]\n");
+    write_file(sub / "README.PDR", Description().set(2, {":VERSION:"}).bytes());
+    write_file(sub / "TESTPROG.EXE", "");
+    write_file(sub / "README.PDR~", "");
+    const auto lint_in = [&](std::vector<std::string> arguments) {
+        return launch({linter_, std::move(arguments), sub});
+    };
+    const Ran plain = lint_in({});
+    EXPECT_EQ(plain.exit_status, 1);
+    EXPECT_EQ(plain.out,
+              "README.PDR:3: error: the version is required [PDR302]\n"
+              "README.PDR: 1 error\n");
+    write_file(top / ".pdrlint.toml", "ignore = [\"PDR302\"]\n");
+    const Ran ignored = lint_in({});
+    EXPECT_EQ(ignored.exit_status, 1);
+    EXPECT_EQ(ignored.out,
+              "README.PDR: passes pdrlint's selection; pdrchk.exe would not stamp it: 1 ignored "
+              "error\n");
+    EXPECT_EQ(lint_in({"--no-config"}).out, plain.out);
+    EXPECT_EQ(lint_in({"--config", (root_ / "pdrlint.toml").string()}).exit_status, 2);
+}
+
+}  // namespace
+}  // namespace pdrchk::testing

@@ -254,6 +254,68 @@ TEST(JsonOutput, SummaryCarriesCountsAndTheStamp) {
                    "\n");
 }
 
+// --- GitHub Actions ----------------------------------------------------------------------
+
+TEST(GithubOutput, WorkflowCommandsWithTheirEscapesExactly) {
+    struct Row {
+        LintFinding finding;
+        std::string command;
+    };
+    const Row rows[] = {
+        {long_line(),
+         "::error file=README.PDR,line=31,col=76,endColumn=82,title=PDR101::line is longer than "
+         "75 characters\n"},
+        {with(long_line(),
+              [](LintFinding& f) {
+                  f.file = "a:b,c%.PDR";
+                  f.column = 0;
+                  f.message = "100% sure: yes, really";
+                  f.notes = {"first", "second"};
+              }),
+         "::error file=a%3Ab%2Cc%25.PDR,line=31,title=PDR101::100%25 sure: yes, "
+         "really%0Anote: first%0Anote: second\n"},
+        {with(long_line(),
+              [](LintFinding& f) {
+                  f.line = 0;
+                  f.severity = Severity::warning;
+                  f.code = FindingCode::file_not_listed;
+                  f.message = "no line \r\n here";
+              }),
+         "::warning file=README.PDR,title=" + std::string(code_id(FindingCode::file_not_listed)) +
+             "::no line \\r\\n here\n"},
+    };
+    for (const Row& row : rows) {
+        std::string out;
+        append_github_finding(out, row.finding);
+        EXPECT_EQ(out, row.command);
+    }
+}
+
+TEST(TextOutput, ClosingLineOfAFileWhoseErrorsWereIgnoredKeepsItsTruth) {
+    struct Row {
+        int errors;
+        int warnings;
+        int ignored;
+        std::string line;
+    };
+    const Row rows[] = {
+        {0, 0, 1,
+         "README.PDR: passes pdrlint's selection; pdrchk.exe would not stamp it: 1 "
+         "ignored error\n"},
+        {0, 2, 3,
+         "README.PDR: passes pdrlint's selection with 2 warnings; pdrchk.exe would not "
+         "stamp it: 3 ignored errors\n"},
+        {1, 0, 2, "README.PDR: 1 error; 2 ignored errors\n"},
+        {0, 1, 0, "README.PDR: passes with 1 warning; pdrchk.exe will stamp it\n"},
+    };
+    for (const Row& row : rows) {
+        std::string out;
+        append_text_closing(out, counted("README.PDR", row.errors, row.warnings), false,
+                            row.ignored);
+        EXPECT_EQ(out, row.line);
+    }
+}
+
 // --- SARIF -----------------------------------------------------------------------------
 
 struct ColumnRow {

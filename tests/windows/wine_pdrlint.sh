@@ -40,8 +40,9 @@ tr -d '\r' < "$example" > tree/deep/inner/README.PDR
 : > tree/deep/NOTES.TXT
 printf 'PK\x05\x06%018d' 0 | tr 0 '\0' > PROG.ZIP  # an empty zip archive
 
-# The run's time is the one thing that may differ; "\" becomes "/" to compare.
-comparable() { sed -E 's/; [0-9.]+ s$/; T s/' | tr '\\' '/'; }
+# The run's time is the one thing that may differ; "\" becomes "/" to compare, and the
+# Windows text's CR LF line ends become LF.
+comparable() { tr -d '\r' | sed -E 's/; [0-9.]+ s$/; T s/' | tr '\\' '/'; }
 
 timeout 120 "$wine" "$windows_exe" -r tree -j 2 --sort --report=windows.csv \
     > windows.out 2> windows.err
@@ -55,6 +56,8 @@ check "the same findings in the same order" \
     cmp -s <(comparable < windows.out) <(comparable < linux.out)
 check "the same report" cmp -s <(comparable < windows.csv) <(comparable < linux.csv)
 check "folders are named with backslashes" grep -q 'tree\\bad\\readme.pdr:3:' windows.out
+check "text lines end in CR LF on Windows" \
+    [ "$(grep -c $'\r$' windows.out)" -eq "$(wc -l < windows.out)" ]
 check "three descriptions in three folders" \
     grep -q '^3 descriptions in 3 folders: 1 pass, 0 stamped, 2 fail; ' windows.out
 
