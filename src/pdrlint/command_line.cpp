@@ -321,25 +321,37 @@ std::string clash_of(const Settings& settings) {
 
 }  // namespace
 
+// A command line of paths alone, as an editor or a script runs pdrlint on a file, needs no
+// parser: building CLI11's table of every option is two thirds of such a run's instructions.
+bool names_paths_only(const std::vector<std::string>& arguments) {
+    return std::none_of(arguments.begin(), arguments.end(),
+                        [](const std::string& argument) { return argument.starts_with('-'); });
+}
+
 CommandLine read_command_line(System& system) {
-    CLI::App app{
-        "Checks README.PDR program description files and shows every finding at once, where "
-        "it is, why, and how to fix it; checks whole trees of submissions, folders and "
-        "archives, with a report.",
-        "pdrlint"};
     Options options;
     Settings settings;
-    add_options(app, options, settings);
     std::vector<std::string> arguments = system.arguments();
-    std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them last first
-    try {
-        app.parse(arguments);
-    } catch (const CLI::CallForHelp&) {
-        return {std::nullopt, written(system, system.write_stdout(app.help()))};
-    } catch (const CLI::CallForVersion&) {
-        return {std::nullopt, written(system, system.write_stdout(std::string(kVersion) + "\n"))};
-    } catch (const CLI::ParseError& error) {
-        return usage_error(system, error.what());
+    if (names_paths_only(arguments)) {
+        options.paths = std::move(arguments);
+    } else {
+        CLI::App app{
+            "Checks README.PDR program description files and shows every finding at once, "
+            "where it is, why, and how to fix it; checks whole trees of submissions, folders "
+            "and archives, with a report.",
+            "pdrlint"};
+        add_options(app, options, settings);
+        std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them last first
+        try {
+            app.parse(arguments);
+        } catch (const CLI::CallForHelp&) {
+            return {std::nullopt, written(system, system.write_stdout(app.help()))};
+        } catch (const CLI::CallForVersion&) {
+            return {std::nullopt,
+                    written(system, system.write_stdout(std::string(kVersion) + "\n"))};
+        } catch (const CLI::ParseError& error) {
+            return usage_error(system, error.what());
+        }
     }
     if (!options.shard.empty()) {
         settings.shard = parse_shard(options.shard);

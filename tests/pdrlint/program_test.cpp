@@ -38,6 +38,27 @@ TEST(PdrlintRun, PassingFileExitsZeroWithTheClosingLine) {
     EXPECT_EQ(run.out, "README.PDR: passes; pdrchk.exe will stamp it\n");
 }
 
+// A command line of paths alone is read without the option parser; it must mean exactly what
+// the parser makes of the same paths after "--".
+TEST(PdrlintRun, PathsAloneMeanWhatTheParserMakesOfThem) {
+    const std::vector<std::vector<std::string>> command_lines = {
+        {}, {"README.PDR"}, {"MISSING.PDR"}, {"README.PDR", "OTHER.PDR"}, {"SUB"}, {""}};
+    for (const std::vector<std::string>& paths : command_lines) {
+        FakeSystem system;
+        system.files["README.PDR"] = Description().bytes();
+        system.files["OTHER.PDR"] = Description().set(2, {":VERSION:"}).bytes();
+        system.directories.insert("SUB");
+        system.files["SUB\\README.PDR"] = Description().bytes();
+        const LintRun alone = run_lint(system, paths);
+        std::vector<std::string> parsed = {"--"};
+        parsed.insert(parsed.end(), paths.begin(), paths.end());
+        const LintRun through_parser = run_lint(system, parsed);
+        EXPECT_EQ(alone.status, through_parser.status) << ::testing::PrintToString(paths);
+        EXPECT_EQ(alone.out, through_parser.out) << ::testing::PrintToString(paths);
+        EXPECT_EQ(alone.err, through_parser.err) << ::testing::PrintToString(paths);
+    }
+}
+
 // Only --fix without --diff opens a description for writing; a shared lock works on the rest.
 TEST(PdrlintRun, OnlyFixOpensForWriting) {
     struct Row {
