@@ -97,6 +97,9 @@ inline constexpr std::string_view kStampNotSafe = ", the stamp is written but no
 // Why a stamp was not written: the line below the one that names the file, where the program
 // itself refuses (otherwise the system's own reason stands there).
 inline constexpr std::string_view kReasonChanged = "it was changed during the check";
+// When the names could not be exchanged back after such a change: where the edit is kept.
+inline constexpr std::string_view kReasonChangedKeptAside =
+    "; its name could not be given back, and the changed file is kept as ";
 inline constexpr std::string_view kReasonNoLength = "its length cannot be read";
 inline constexpr std::string_view kReasonReadOnly = "the file is read-only";
 inline constexpr std::string_view kReasonHardLinks = "the file has other hard links";

@@ -303,6 +303,7 @@ class RenameWindow {
 // How the hidden copies of a file are named: ".README.PDR.stamp-" and six random characters.
 constexpr std::string_view kCopyKind = "stamp";
 constexpr std::string_view kNewKind = "new";
+constexpr std::string_view kKeptKind = "kept";
 constexpr std::size_t kRandomChars = 6;
 constexpr int kCopyNameTries = 100;
 
@@ -424,10 +425,13 @@ class PosixReplacement final : public Replacement {
                 return IoStatus::success();
             }
             if (exchange() != 0) {
-                // The name keeps the copy, and the changed file stays under the hidden name.
+                // The name keeps the copy, and the changed file stays under the hidden name. It
+                // is moved to a name that no later run takes for a leftover copy to remove.
+                const IoStatus why = errno_status(errno);
                 keep_hidden_ = true;
                 window.hidden_file_gone();
-                return errno_status(errno);
+                set_aside();
+                return why;
             }
             return IoStatus::failure("changed");
         }
@@ -446,6 +450,22 @@ class PosixReplacement final : public Replacement {
     IoStatus sync_folder() override { return sync_fd(folder_.get()); }
 
   private:
+    std::string kept_aside() const override { return kept_aside_; }
+
+    // Moves the hidden file, which now holds another program's edit of the original, to a
+    // ".NAME.kept-XXXXXX" that the clean-up of leftover copies never matches.
+    void set_aside() {
+        for (int attempt = 0; attempt < kCopyNameTries; ++attempt) {
+            std::string kept = hidden_prefix(target_name_, kKeptKind) + random_suffix();
+            if (!entry_stat(folder_.get(), kept) &&
+                ::renameat(folder_.get(), copy_name_.c_str(), folder_.get(), kept.c_str()) == 0) {
+                kept_aside_ = std::move(kept);
+                return;
+            }
+        }
+        kept_aside_ = copy_name_;
+    }
+
     int exchange() const {
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
         return ::renameat2(folder_.get(), copy_name_.c_str(), folder_.get(), target_name_.c_str(),
@@ -469,6 +489,7 @@ class PosixReplacement final : public Replacement {
     int slot_ = PendingRemovals::kNoSlot;
     bool placed_ = false;
     bool keep_hidden_ = false;  // it holds the only copy of a changed original
+    std::string kept_aside_;    // where that changed original was moved, out of leftovers' way
 };
 
 OpenedReplacement replacement_failure(ReplacementFault fault, int error_number) {

@@ -86,6 +86,9 @@ class Replacement {
         changed = !unchanged();
         return changed ? IoStatus::failure("changed") : commit();
     }
+    // After a commit that found the original changed and could not give it its name back: the
+    // name (in the same folder) under which the changed original is kept; else empty.
+    virtual std::string kept_aside() const { return {}; }
     // Flushes the folder, so the rename itself survives a power cut.
     virtual IoStatus sync_folder() = 0;
 };

@@ -125,6 +125,11 @@ GuardedWrite finish_copy(const WriteTarget& target, Replacement& copy, IoStatus 
     bool changed = false;
     status = copy.commit_unless_changed(
         [&] { return holds_checked_bytes(target.file, checked, size); }, changed);
+    if (changed && !copy.kept_aside().empty()) {
+        return {WriteState::not_undone, std::string(msg::kReasonChanged) +
+                                            std::string(msg::kReasonChangedKeptAside) +
+                                            copy.kept_aside()};
+    }
     if (changed) {
         return refused(std::string(msg::kReasonChanged));
     }

@@ -367,6 +367,25 @@ TEST(StampFailure, EditMadeAsTheCopyTakesTheNameIsKept) {
     }
 }
 
+// The same edit where the names cannot be given back once the copy has taken the name: the run
+// says that the file is not as it was and where the edited original is kept, and that file is
+// not one the clean-up of leftover copies would remove.
+TEST(StampFailure, EditThatCannotBeGivenItsNameBackIsKeptAsideAndNamed) {
+    Session session(kTailed);
+    session.system.exchange_back_fails = true;
+    session.system.before_commit = [](FakeSystem& system) {
+        system.files.at("README.PDR") += "more";
+    };
+    const std::string edited = kTailed + std::string("more");
+    EXPECT_EQ(session.run(),
+              screen(kLoopEnds +
+                     Lines{"PDRCHK could not write the stamp into README.PDR, and could not "
+                           "undo a partial stamp",
+                           "it was changed during the check; its name could not be given back, "
+                           "and the changed file is kept as README.PDR.kept"}));
+    EXPECT_EQ(session.system.files.at("README.PDR.kept"), edited);
+}
+
 // Only a run that may stamp asks for more than reading.
 TEST(StampAccess, OnlyARunThatMayStampOpensForWriting) {
     struct Row {

@@ -120,6 +120,9 @@ class FakeHeldFile final : public HeldFile {
     std::size_t read_at_ = 0;
 };
 
+// Where a copy sets aside an original that changed as the copy took its name.
+constexpr std::string_view kKeptAsideSuffix = ".kept";
+
 // A file that takes its name, whole, when committed: a stamped copy that replaces a held file
 // (a new identity under the old name), or a new file such as a report. `left` counts those
 // neither committed nor removed.
@@ -163,12 +166,26 @@ class FakeWholeFile final : public Replacement {
             system_.before_commit(system_);
         }
         changed = !unchanged();
+        if (changed && system_.exchange_back_fails) {
+            // The names were exchanged, the change seen, and the exchange back failed: the
+            // copy holds the name and the changed original is set aside.
+            ++system_.changed_at_commit;
+            kept_aside_ = path_ + std::string(kKeptAsideSuffix);
+            const auto held = system_.guard();
+            system_.files[kept_aside_] = system_.files[path_];
+            system_.files[path_] = bytes_;
+            committed_ = true;
+            --left_;
+            return IoStatus::failure("Device or resource busy");
+        }
         if (changed) {
             ++system_.changed_at_commit;
             return IoStatus::failure("changed");
         }
         return commit();
     }
+
+    std::string kept_aside() const override { return kept_aside_; }
 
     IoStatus sync_folder() override {
         return system_.step(CopyStep::sync_folder, "Input/output error");
@@ -181,6 +198,7 @@ class FakeWholeFile final : public Replacement {
     bool replaces_;
     std::string bytes_;
     bool committed_ = false;
+    std::string kept_aside_;
 };
 
 }  // namespace

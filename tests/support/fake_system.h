@@ -72,6 +72,8 @@ class FakeSystem final : public System {
     // program at the last moment.
     std::function<void(FakeSystem&)> before_commit;
     int changed_at_commit = 0;  // copies that found the original changed as they took its name
+    // A copy that finds the original changed as it takes the name cannot give the name back.
+    bool exchange_back_fails = false;
 
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error
