@@ -1081,13 +1081,22 @@ bool is_standard_output(const struct stat& info) {
     return ::fstat(STDOUT_FILENO, &out) == 0 && id_of(out) == id_of(info);
 }
 
+// What was opened must be what was looked at: a name switched meanwhile to a regular file would
+// otherwise have its first bytes written over.
 OpenedReplacement direct_file(const std::string& path, const struct stat& info) {
-    const int fd = is_standard_output(info) ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
-                                            : ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    ScopedFd fd(is_standard_output(info) ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                                         : ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) {
         return replacement_failure(ReplacementFault::cannot_create, errno);
     }
-    return {std::make_unique<DirectFile>(fd), ReplacementFault::none, IoStatus::success()};
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0 || id_of(opened) != id_of(info) ||
+        (S_ISREG(opened.st_mode) && !is_standard_output(opened))) {
+        return {nullptr, ReplacementFault::cannot_create,
+                IoStatus::failure(std::string(kReasonReplacedAtOpen))};
+    }
+    return {std::make_unique<DirectFile>(fd.release()), ReplacementFault::none,
+            IoStatus::success()};
 }
 
 // A report's file: a new hidden file in the folder of the file its path leads to (the target of
@@ -1103,12 +1112,16 @@ OpenedReplacement start_report_file(const std::string& path) {
         return {nullptr, ReplacementFault::cannot_create,
                 IoStatus::failure(std::string(kReasonLinkLeadsNowhere))};
     }
-    if (target_exists && (!S_ISREG(target.st_mode) || is_standard_output(target))) {
-        return direct_file(path, target);
-    }
-    if (is_link && ::geteuid() == 0 && named.st_uid != 0 && named.st_uid != target.st_uid) {
+    // Before anything is opened: root writes through no link of another user, be it to a file,
+    // a device or a pipe, as the last name or as a folder on the way.
+    if (::geteuid() == 0 && target_exists &&
+        ((is_link && named.st_uid != 0 && named.st_uid != target.st_uid) ||
+         passes_foreign_folder_link(path, target))) {
         return {nullptr, ReplacementFault::cannot_create,
                 IoStatus::failure(std::string(kReasonForeignLink))};
+    }
+    if (target_exists && (!S_ISREG(target.st_mode) || is_standard_output(target))) {
+        return direct_file(path, target);
     }
     const std::string real = target_exists ? real_regular_file(path) : path;
     const ScopedFd folder(

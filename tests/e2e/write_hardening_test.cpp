@@ -407,5 +407,25 @@ TEST_F(ReportPath, RootWritesNoReportThroughAnotherUsersLink) {
     EXPECT_TRUE(hidden_names(root_).empty());
 }
 
+// Nor through another user's link to a device or a pipe, which root would otherwise write into
+// directly: a pipe stands in for a disk here, with its reader open so that nothing blocks.
+TEST_F(ReportPath, RootWritesNoReportThroughAnotherUsersLinkToAPipe) {
+    const std::optional<uid_t> user = unprivileged_user();
+    if (!is_root() || !user) {
+        GTEST_SKIP() << "needs root and an unprivileged user";
+    }
+    const fs::path pipe = root_ / "disk";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fs::create_symlink(pipe, work_ / "R.CSV");
+    ASSERT_EQ(::lchown((work_ / "R.CSV").c_str(), *user, *user), 0);
+    launch({linter_, {"-r", "IN", "--report=R.CSV"}, work_});
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the report went into the pipe";
+    ::close(reader);
+    EXPECT_TRUE(fs::is_symlink(work_ / "R.CSV"));
+}
+
 }  // namespace
 }  // namespace pdrchk::testing
