@@ -188,6 +188,31 @@ FixResult fix_description(std::string_view file_bytes, const FixRequest& request
     return result;
 }
 
+std::string with_crlf_line_ends(std::string_view file_bytes) {
+    const std::string_view text = text_before_ctrl_z(file_bytes);
+    std::string converted;
+    converted.reserve(file_bytes.size() + file_bytes.size() / 2);
+    for (std::size_t at = 0; at < text.size();) {
+        const SplitLine line = next_line(text, at);
+        converted += line.content;
+        if (line.end != LineEnd::none) {
+            converted += kLineEnd;
+        }
+    }
+    converted += file_bytes.substr(text.size());
+    return converted;
+}
+
+int count_converted_line_ends(std::string_view file_bytes) {
+    const std::string_view text = text_before_ctrl_z(file_bytes);
+    int count = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const LineEnd end = next_line(text, at).end;
+        count += end == LineEnd::lf || end == LineEnd::cr ? 1 : 0;
+    }
+    return count;
+}
+
 FixRequest fixes_of(std::span<const LintFinding> findings) {
     FixRequest request;
     for (const LintFinding& finding : findings) {

@@ -67,6 +67,11 @@ struct SettledFix {
 SettledFix fix_until_settled(std::string_view file_bytes, const LintResult& before,
                              const LintOptions& options);
 
+// The bytes with every line end before the first Ctrl-Z (CR LF, a lone CR, a lone LF) made
+// CR LF, and nothing else changed; and how many line ends that changes.
+std::string with_crlf_line_ends(std::string_view file_bytes);
+int count_converted_line_ends(std::string_view file_bytes);
+
 // "line ends changed to CR LF"
 std::string_view fix_kind_text(FixKind kind);
 
