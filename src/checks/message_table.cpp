@@ -509,9 +509,11 @@ constexpr std::array kMessages{
         Shape::none,
         {},
         {},
-        {"LF used as a line end",
+        {"the line ends are not CR LF",
          "In this format only a CR ends a line; a lone LF is an ordinary character of the line, so "
-         "a file saved with LF line ends is read as one long line.",
+         "a file saved with LF line ends is read as one long line, and pdrchk.exe fails it. "
+         "pdrlint reports this once, at line 1, and checks the rest of the text as it reads once "
+         "converted. CR line ends alone pass pdrchk.exe, but most tools expect CR LF.",
          "Save the file with CR LF line ends; pdrlint --fix converts them.", Severity::warning}},
     MessageRow{missing_final_line_end,
                 "PDR106",

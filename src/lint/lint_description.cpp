@@ -19,6 +19,9 @@ using enum FindingCode;
 
 constexpr std::string_view kNumberToken = "{n}";
 constexpr std::string_view kTitleToken = "{title}";
+constexpr std::string_view kConvertedLinesNote =
+    "line numbers are those of the text once its line ends are CR LF (pdrlint --fix converts "
+    "them)";
 
 // pdrchk.exe's own verdict on the held text: a line fault, or the judgement of its walk.
 struct StrictVerdict {
@@ -73,18 +76,26 @@ std::string filled(std::string_view summary, const Finding* finding) {
 
 class Linter {
   public:
+    // A text with lone LF line ends is linted as it will read once they are converted; the
+    // verdict stays pdrchk.exe's on the bytes as they are.
     Linter(const LenientText& text, const LintOptions& options)
-        : text_(text), options_(options), lines_(lines_of(text)) {}
+        : original_(text),
+          text_(text.converted ? *text.converted : text),
+          options_(options),
+          lines_(lines_of(text_)) {}
 
     LintResult run() {
         report_line_faults();
-        const StrictVerdict strict = strict_verdict(text_, lines_);
+        const StrictVerdict strict = &text_ == &original_
+                                         ? strict_verdict(original_, lines_)
+                                         : strict_verdict(original_, lines_of(original_));
         // A stamp anywhere counts, even in a file that no longer loads: it is never fixed.
         result_.stamped = strict.stamped || find_stamp(lines_).has_value();
         if (walk_makes_sense()) {
             walk();
         }
         sort_findings();
+        note_converted_line_numbers();
         reconcile(strict);
         sort_findings();
         settle_verdict(strict);
@@ -115,14 +126,19 @@ class Linter {
 
     std::string_view line_bytes(std::int32_t line) const { return lines_.line_at(line); }
 
+    bool is_converted() const { return &text_ != &original_; }
+
     // Every line fault that the reading found, with the notes that name its hidden cause.
     void report_line_faults() {
         const LineEndCounts& ends = text_.line_ends;
+        const bool all_cr_lf = ends.lf_alone == 0 && ends.cr_alone == 0;
         // Notes on the line ends, only where they are not all CR LF.
-        const std::vector<std::string> file_notes = ends.lf_alone > 0 || ends.cr_alone > 0
-                                                        ? hints_for_file(ends)
-                                                        : std::vector<std::string>{};
-        bool file_notes_given = false;
+        const std::vector<std::string> file_notes =
+            all_cr_lf ? std::vector<std::string>{} : hints_for_file(original_.line_ends);
+        // The line ends are one finding of their own, with the notes on them.
+        if (!all_cr_lf) {
+            report_line_ends(file_notes);
+        }
         for (const LineFault& fault : text_.faults) {
             const std::optional<Finding> finding = line_fault_finding(fault);
             if (!finding) {
@@ -132,13 +148,9 @@ class Linter {
             const std::size_t length = text_.lines[static_cast<std::size_t>(fault.line - 1)].length;
             switch (fault.kind) {
                 case LineFaultKind::line_too_long: {
-                    std::vector<std::string> notes =
-                        hints_for_line(bytes, {HintTopic::line_too_long, fault.line, length});
-                    if (!file_notes_given) {
-                        notes.insert(notes.end(), file_notes.begin(), file_notes.end());
-                        file_notes_given = true;
-                    }
-                    LintFinding& reported = report(*finding, std::move(notes));
+                    LintFinding& reported = report(
+                        *finding,
+                        hints_for_line(bytes, {HintTopic::line_too_long, fault.line, length}));
                     reported.end_column = static_cast<int>(length + 1);
                     break;
                 }
@@ -156,14 +168,34 @@ class Linter {
         if (text_.reading_stopped && !text_.more_lines) {
             report({lines_not_read, static_cast<std::int32_t>(text_.lines.size()), 0});
         }
-        if (ends.lf_alone > 0 && !file_notes_given) {
-            report({lf_line_end, ends.first_lf_alone_line, 0}, file_notes);
-        }
         if (!text_.lines.empty() && !text_.lines.back().has_line_end && !text_.reading_stopped) {
             report({missing_final_line_end, static_cast<std::int32_t>(text_.lines.size()), 0});
         }
         if (text_.data_after_ctrl_z) {
             report({data_after_ctrl_z, static_cast<std::int32_t>(text_.lines.size()), 0});
+        }
+    }
+
+    // One finding at line 1 for the whole file: the line ends that are not CR LF, how many,
+    // and the lines they make once converted.
+    void report_line_ends(const std::vector<std::string>& notes) {
+        const LineEndCounts& ends = text_.line_ends;
+        LintFinding& reported = report({lf_line_end, 1, 0}, notes);
+        reported.message +=
+            ": " + line_end_tally(ends) + "; " + std::to_string(text_.lines.size()) +
+            (text_.lines.size() == 1 ? " line" : " lines") + " once converted to CR LF";
+    }
+
+    // The other findings of a converted text count its lines as they will be: the first says so.
+    void note_converted_line_numbers() {
+        if (!is_converted()) {
+            return;
+        }
+        const auto first_other =
+            std::find_if(result_.findings.begin(), result_.findings.end(),
+                         [](const LintFinding& f) { return f.code != lf_line_end; });
+        if (first_other != result_.findings.end()) {
+            first_other->notes.emplace_back(kConvertedLinesNote);
         }
     }
 
@@ -285,6 +317,15 @@ class Linter {
         const Finding& first = strict.failures.front();
         const std::string printed =
             "pdrchk.exe prints: \"" + console_lines(first, options_.shown_name).front() + "\"";
+        if (is_converted()) {
+            // pdrchk.exe fails the bytes as they are: their line ends are the error it meets.
+            LintFinding& ends =
+                *std::find_if(result_.findings.begin(), result_.findings.end(),
+                              [](const LintFinding& f) { return f.code == lf_line_end; });
+            ends.severity = Severity::error;
+            ends.notes.push_back(printed);
+            return;
+        }
         if (error_count() == 0) {
             // LF line ends are what makes such a file fail: that finding is the error.
             const auto lf =
@@ -339,7 +380,8 @@ class Linter {
         verdict.verification_id = verdict.stamp_verifies ? strict.id : std::string();
     }
 
-    const LenientText& text_;
+    const LenientText& original_;
+    const LenientText& text_;  // as linted: the original, or its converted reading
     const LintOptions& options_;
     LineStore lines_;
     LintResult result_;

@@ -242,6 +242,46 @@ bool pdrchk_passes(const std::string& bytes, bool stamped) {
     return out.find("PDRCHK successfuly verified") != std::string::npos;
 }
 
+std::string with_line_ends(std::string bytes, std::string_view end) {
+    for (std::size_t at = 0; (at = bytes.find("\r\n", at)) != std::string::npos;) {
+        bytes.replace(at, 2, end);
+        at += end.size();
+    }
+    return bytes;
+}
+
+// A file saved with LF or CR line ends: one finding at line 1 that names them and the lines
+// they make, then every other fault at the line it has once converted, the first one noting
+// it; the verdict stays pdrchk.exe's.
+TEST(LintDescription, LineEndsOtherThanCrLfAreOneFindingAndTheTextIsCheckedAsConverted) {
+    const std::string crlf =
+        Description().set(2, {":VERSION:"}).set(29, {":SUGGESTED BBS NAME: ABCDEFGH.ZIP"}).bytes();
+    const LintResult as_crlf = lint(crlf);
+    const auto lines = static_cast<std::size_t>(std::count(crlf.begin(), crlf.end(), '\n'));
+    struct Row {
+        std::string_view end;
+        std::string tally;
+        Severity severity;
+    };
+    for (const Row& row : {Row{"\n", "LF", Severity::error}, Row{"\r", "CR", Severity::warning}}) {
+        const LintResult result = lint(with_line_ends(crlf, row.end));
+        std::vector<std::string> expected = codes_and_lines(as_crlf);
+        expected.insert(expected.begin(), "PDR105@1");
+        EXPECT_EQ(codes_and_lines(result), expected) << row.tally;
+        const LintFinding& ends = result.findings.front();
+        EXPECT_EQ(ends.message, "the line ends are not CR LF: " + std::to_string(lines) + " " +
+                                    row.tally + "; " + std::to_string(lines) +
+                                    " lines once converted to CR LF");
+        EXPECT_EQ(ends.severity, row.severity);
+        EXPECT_EQ(result.verdict.errors, as_crlf.verdict.errors + (row.tally == "LF" ? 1 : 0));
+    }
+    const LintResult lf = lint(with_line_ends(crlf, "\n"));
+    const std::vector<std::string>& notes = lf.findings[1].notes;
+    EXPECT_NE(std::find_if(notes.begin(), notes.end(),
+                           [](const std::string& n) { return n.starts_with("line numbers are"); }),
+              notes.end());
+}
+
 // The same verdict on every input: an error exactly when pdrchk.exe does not pass the file.
 TEST(LintVerdict, AgreesWithPdrchkOnMutationsOfADescription) {
     Session stamping(Description().bytes());
