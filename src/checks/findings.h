@@ -79,6 +79,7 @@ enum class FindingCode : std::uint8_t {
     title_case,              // the title is there, in the wrong case
     closing_line_missing,    // the last field has no closing empty line
     extra_lines_at_end,      // more than one line after the last field
+    paragraph_break,         // an empty line inside a field's value, with more of it after
     part_above_total,        // :PART NUMBER: is above :TOTAL PARTS:
     file_list_header,        // the file list's first entry looks like a heading
     listed_file_missing,     // a file named in the list is not beside the description

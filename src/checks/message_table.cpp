@@ -597,6 +597,19 @@ constexpr std::array kMessages{
                  "At most one line may follow the empty line that closes the last field (the "
                  "stamp's lines aside).",
                  "Delete the extra lines.", Severity::error}},
+    MessageRow{paragraph_break,
+                "PDR210",
+                Category::layout,
+                Shape::none,
+                {},
+                {},
+                {"an empty line closes the field; to keep a paragraph break inside it, leave a "
+                 "line of five spaces",
+                 "An empty line ends a field, so the text after it is taken for the next title. "
+                 "pdrchk.exe reports an invalid title, or a missing space after one, at the line "
+                 "after the break; pdrlint reads the break as a line of spaces and goes on.",
+                 "Put the margin's five spaces on the empty line; pdrlint --fix does it.",
+                 Severity::error}},
     MessageRow{part_above_total,
                 "PDR501",
                 Category::advice,

@@ -24,7 +24,7 @@ constexpr PunctuationSwap kPunctuation[] = {
     {"\xC2\xA0", " "},        // no-break space
 };
 
-constexpr std::size_t kFixKinds = static_cast<std::size_t>(FixKind::blank_empty_lines) + 1;
+constexpr std::size_t kFixKinds = static_cast<std::size_t>(FixKind::paragraph_breaks) + 1;
 
 // Rounds of fixing and linting again at most: the second finds what the line ends hid, and a
 // third never has found more.
@@ -135,19 +135,27 @@ std::string_view without_byte_order_marks(std::string_view text, FixTally& tally
     return text;
 }
 
-// Whether a finding asks for the line at `offset`, of `length` bytes, to be emptied.
-bool is_asked_to_empty(const FixRequest& request, std::uint64_t offset, std::size_t length) {
-    return std::any_of(request.edits.begin(), request.edits.end(), [&](const ByteEdit& edit) {
-        return edit.offset == offset && edit.length == length && edit.replacement.empty();
-    });
+// What a finding asks the line at `offset`, of `length` bytes, to become: emptied, or, empty,
+// given the margin's spaces; nothing when no finding asks.
+const ByteEdit* asked_edit(const FixRequest& request, std::uint64_t offset, std::size_t length) {
+    const auto found =
+        std::find_if(request.edits.begin(), request.edits.end(), [&](const ByteEdit& edit) {
+            return edit.offset == offset && edit.length == length &&
+                   (edit.replacement.empty() || (length == 0 && edit.replacement == kMargin));
+        });
+    return found == request.edits.end() ? nullptr : &*found;
 }
 
-std::string fixed_line(std::string_view content, bool must_be_empty, FixTally& tally) {
+std::string fixed_line(std::string_view content, const ByteEdit* asked, FixTally& tally) {
     std::string line(content);
+    if (asked != nullptr && line.empty() && asked->replacement == kMargin) {
+        tally.count(FixKind::paragraph_breaks);
+        return std::string(kMargin);
+    }
     if (replace_punctuation(line)) {
         tally.count(FixKind::punctuation);
     }
-    if (must_be_empty && holds_only_blanks(line)) {
+    if (asked != nullptr && asked->replacement.empty() && holds_only_blanks(line)) {
         tally.count(FixKind::blank_empty_lines);
         return {};
     }
@@ -173,8 +181,8 @@ FixResult fix_description(std::string_view file_bytes, const FixRequest& request
     for (std::size_t at = 0; at < text.size();) {
         const SplitLine line = next_line(text, at);
         const auto offset = static_cast<std::uint64_t>(line.content.data() - file_bytes.data());
-        result.bytes += fixed_line(line.content,
-                                   is_asked_to_empty(request, offset, line.content.size()), tally);
+        result.bytes +=
+            fixed_line(line.content, asked_edit(request, offset, line.content.size()), tally);
         if (line.end == LineEnd::none) {
             break;
         }
@@ -255,6 +263,8 @@ std::string_view fix_kind_text(FixKind kind) {
             return "trailing spaces and tabs removed";
         case FixKind::blank_empty_lines:
             return "spaces removed from empty lines";
+        case FixKind::paragraph_breaks:
+            return "paragraph breaks inside a field made lines of five spaces";
     }
     return {};
 }

@@ -20,6 +20,7 @@ enum class FixKind {
     margin_tabs,        // tabs among a line's leading blanks expanded to spaces
     trailing_blanks,    // spaces and tabs after a line's last visible byte removed
     blank_empty_lines,  // the blanks of an "empty" line removed, where the caller asked
+    paragraph_breaks,   // an empty line inside a field given the margin's spaces, where asked
 };
 
 // Tabs in the margin stop at every eighth column, as on a DOS screen and in most editors.
@@ -27,9 +28,10 @@ inline constexpr std::size_t kTabWidth = 8;
 
 struct FixRequest {
     // The findings' edits, in the file's own offsets: each empties a line where the walk
-    // expects the empty line that closes a field. Such an edit is made only when its range is
-    // the whole of one line (not its line end) and holds nothing but spaces and tabs; any
-    // other is left alone, so an edit made for other bytes cannot harm these.
+    // expects the empty line that closes a field, or gives an empty line inside a field the
+    // margin's spaces. An emptying is made only when its range is the whole of one line (not
+    // its line end) and holds nothing but spaces and tabs, a filling only on an empty line;
+    // any other edit is left alone, so an edit made for other bytes cannot harm these.
     std::vector<ByteEdit> edits;
 };
 

@@ -214,6 +214,9 @@ class Linter {
             if (blank != 0) {
                 reported.fixes.push_back(emptying(blank));
             }
+            if (finding.code == paragraph_break) {
+                reported.fixes.push_back(filling_with_margin(finding.line));
+            }
         }
         for (const Finding& notice : walked.notices) {
             report(notice);
@@ -245,6 +248,12 @@ class Linter {
     ByteEdit emptying(std::int32_t line) const {
         const LineFacts& facts = text_.lines[static_cast<std::size_t>(line - 1)];
         return {facts.offset, facts.length, {}};
+    }
+
+    // The edit that puts the margin's spaces on the empty `line`.
+    ByteEdit filling_with_margin(std::int32_t line) const {
+        const LineFacts& facts = text_.lines[static_cast<std::size_t>(line - 1)];
+        return {facts.offset, 0, std::string(kMargin)};
     }
 
     // At most one line may follow the last field's closing empty line, the stamp aside.

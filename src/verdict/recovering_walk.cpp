@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "checks/field_table.h"
@@ -33,9 +34,62 @@ std::optional<std::int16_t> field_titled(std::string_view line, std::int16_t fir
     return std::nullopt;
 }
 
+// Fields whose value runs over several lines, where an author may well leave a paragraph
+// break: more than a name and its continuation.
+constexpr std::int16_t kMinParagraphFieldLines = 3;
+
+// The field whose title the nearest line above `line` holds, or 0.
+std::int16_t field_above(const LineStore& lines, std::int32_t line) {
+    for (std::int32_t above = line - 1; above >= 1; --above) {
+        const std::string_view text = lines.line_at(above);
+        if (looks_like_title(text)) {
+            return field_titled(text, 1, true).value_or(0);
+        }
+    }
+    return 0;
+}
+
+// An empty line between two lines of one field's value: text that is no title follows it,
+// in a field of several lines that is not the last (after the last, one line may stand).
+bool is_paragraph_break(const LineStore& lines, std::int32_t line) {
+    if (!lines.line_at(line).empty() || lines.line_at(line - 1).empty() ||
+        lines.is_past_end(line + 1)) {
+        return false;
+    }
+    const std::string_view next = lines.line_at(line + 1);
+    if (next.empty() || looks_like_title(next) || field_titled(next, 1, true)) {
+        return false;
+    }
+    const std::int16_t field = field_above(lines, line);
+    return field != 0 && field < kFieldCount &&
+           field_spec(field).max_lines >= kMinParagraphFieldLines;
+}
+
+// The lines as the walk reads them: each paragraph break a line of the margin's spaces, as the
+// author meant it; the breaks are recorded.
+LineStore with_paragraph_breaks_as_margins(const LineStore& lines, std::set<int>& breaks) {
+    LineStore walked;
+    walked.reserve(lines.line_count(), lines.line_count() * kMaxLineLength);
+    const auto count = static_cast<std::int32_t>(lines.line_count());
+    for (std::int32_t line = 1; line <= count; ++line) {
+        if (line > 1 && is_paragraph_break(lines, line)) {
+            breaks.insert(line);
+            walked.append(kMargin);
+        } else {
+            walked.append(lines.line_at(line));
+        }
+    }
+    return walked;
+}
+
 class RecoveringWalker {
   public:
-    explicit RecoveringWalker(const LineStore& lines) : lines_(lines) {}
+    explicit RecoveringWalker(const LineStore& lines)
+        : lines_(with_paragraph_breaks_as_margins(lines, result_.paragraph_breaks)) {
+        for (const int line : result_.paragraph_breaks) {
+            add(paragraph_break, line);
+        }
+    }
 
     RecoveredWalk run() {
         while (field_ <= kFieldCount) {
@@ -191,11 +245,11 @@ class RecoveringWalker {
         cursor_ = last_line();
     }
 
-    const LineStore& lines_;
+    RecoveredWalk result_;
+    const LineStore lines_;
     std::int32_t cursor_ = 1;
     std::int16_t field_ = 1;
     bool author_name_given_ = false;
-    RecoveredWalk result_;
 };
 
 }  // namespace

@@ -20,6 +20,9 @@ struct RecoveredWalk {
     // Lines that hold only blanks where the walk expects the empty line that closes a field:
     // the ones that a fix may empty.
     std::set<int> blank_closing_lines;
+    // Empty lines inside a field's value, followed by more of it: the walk read each as a line
+    // of spaces, and a fix makes it one.
+    std::set<int> paragraph_breaks;
     std::int32_t walk_end = 0;  // the last field's closing empty line
     // The line of each field's title as the walk found it, by field number; 0 where the walk
     // did not find the field.

@@ -111,6 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"PDR206@33"}},
         LayoutRow{
             "TitleInLowerCase", Description().set(17, {":keywords: test"}).bytes(), {"PDR207@33"}},
+        LayoutRow{"ParagraphBreakInABlock",
+                  Description()
+                      .set(14, {":LONG DESCRIPTION:", "A first paragraph.", "", "A second one."})
+                      .bytes(),
+                  {"PDR210@" + std::to_string(Description().title_line(14) + 2)}},
+        LayoutRow{"ParagraphBreakOnTheTitleLinesValue",
+                  Description()
+                      .set(16, {":STARTUP INSTRUCTIONS: Type GO.", "", "Then press a key."})
+                      .bytes(),
+                  {"PDR210@" + std::to_string(Description().title_line(16) + 1)}},
         LayoutRow{"SpacesInAClosingLine",
                   with_line_inserted(with_line_removed(Description().bytes(), 49), 49, "     "),
                   {"PDR202@50"}}),
