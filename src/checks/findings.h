@@ -99,12 +99,14 @@ enum class Category {
 };
 
 // How pdrlint words and explains each finding: a short message (with {n} for the number it
-// names and {title} for a field's title), what causes it, how to fix it, and its severity.
+// names and {title} for a field's title), what causes it, how to fix it, its severity, and how
+// a measured value is told ({m} the value, {n} the limit) after the message.
 struct FindingHelp {
     std::string_view summary;
     std::string_view explanation;
     std::string_view fix;
     Severity severity;
+    std::string_view measure = "{m} characters, at most {n}";
 };
 
 const FindingHelp& help_of(FindingCode code);
@@ -114,9 +116,11 @@ inline constexpr FindingCode kLastFindingCode = FindingCode::file_not_listed;
 
 struct Finding {
     FindingCode code;
-    std::int32_t line = 0;    // 1-based; the line the finding belongs to
-    std::int32_t column = 0;  // 1-based; 0 where no column is known
-    std::int32_t number = 0;  // the limit the finding names, where it names one
+    std::int32_t line = 0;      // 1-based; the line the finding belongs to
+    std::int32_t column = 0;    // 1-based; 0 where no column is known
+    std::int32_t number = 0;    // the limit the finding names, where it names one
+    std::int32_t measured = 0;  // what was measured against that limit; 0 where nothing was
+    std::int16_t field = 0;     // the field whose value the finding is about; 0: none, or not known
     bool operator==(const Finding&) const = default;
 };
 

@@ -130,7 +130,7 @@ constexpr std::array kMessages{
                 Shape::text_line,
                 msg::kSpaceRequired,
                 {},
-                {"a space is required after the title",
+                {"a space is required after the title {title}",
                  "A value follows the title on its line without a space between them.",
                  "Put a space between the title and the value.", Severity::error}},
     MessageRow{program_name_required,
@@ -393,7 +393,7 @@ constexpr std::array kMessages{
                 msg::kLineLimitAtLine,
                 {"the address holds more than {n} lines",
                  "The address runs over more lines than the field allows.", "Shorten the address.",
-                 Severity::error}},
+                 Severity::error, "{m} lines, at most {n}"}},
     MessageRow{
         bbs_name_required,
         "PDR329",
@@ -412,7 +412,8 @@ constexpr std::array kMessages{
                 {"the BBS name must be a DOS file name with at most 7 characters before the dot",
                  "The name is longer than 12 characters, has no dot, or has more than 7 characters "
                  "before the dot.",
-                 "Use a name such as PROGNAM.ZIP.", Severity::error}},
+                 "Use a name such as PROGNAM.ZIP.", Severity::error,
+                 "{m} characters before the dot, at most {n}"}},
     MessageRow{last_update_required,
                 "PDR331",
                 Category::values,
@@ -428,7 +429,7 @@ constexpr std::array kMessages{
                 Shape::text_line,
                 msg::kDistributionRequired,
                 {},
-                {"the distribution and authorization info is required on the title line",
+                {"{title} needs its value on the title line",
                  ":GENERAL DESCRIPTION/AUTHORIZATION INFO: has no value on its own line.",
                  "Begin the value on the title line.", Severity::error}},
     MessageRow{

@@ -53,23 +53,56 @@ StrictVerdict strict_verdict(const LenientText& text, const LineStore& lines) {
     return {std::move(verified.failures), true, std::move(verified.id)};
 }
 
-// The summary with its tokens replaced: by the finding's number and field, or, without a
-// finding, by general words.
-std::string filled(std::string_view summary, const Finding* finding) {
+constexpr std::string_view kMeasuredToken = "{m}";
+// Where a finding names no field it knows, its {title} is said in words.
+constexpr std::string_view kUnknownTitle = "the field's title";
+
+bool is_field_number(std::int32_t number) {
+    return number >= 1 && number <= kFieldCount;
+}
+
+// The field a finding's {title} names: the field whose value it is about, else the field its
+// number names (a layout finding's expected field); 0 when neither is known.
+std::int16_t titled_field(const Finding& finding) {
+    if (finding.field != 0) {
+        return finding.field;
+    }
+    return is_field_number(finding.number) ? static_cast<std::int16_t>(finding.number) : 0;
+}
+
+// A pattern with its tokens replaced: by the finding's number, measure and field, or, without
+// a finding, by the general words of --explain.
+std::string filled_pattern(std::string_view pattern, const Finding* finding) {
     std::string text;
-    for (std::size_t at = 0; at < summary.size();) {
-        if (summary.substr(at).starts_with(kNumberToken)) {
+    for (std::size_t at = 0; at < pattern.size();) {
+        const std::string_view rest = pattern.substr(at);
+        if (rest.starts_with(kNumberToken)) {
             text += finding != nullptr ? decimal(finding->number) : std::string("<n>");
             at += kNumberToken.size();
-        } else if (summary.substr(at).starts_with(kTitleToken)) {
-            const bool is_field =
-                finding != nullptr && finding->number >= 1 && finding->number <= kFieldCount;
-            text += is_field ? field_spec(static_cast<std::int16_t>(finding->number)).title
-                             : std::string_view("<title>");
+        } else if (rest.starts_with(kMeasuredToken)) {
+            text += finding != nullptr ? decimal(finding->measured) : std::string("<m>");
+            at += kMeasuredToken.size();
+        } else if (rest.starts_with(kTitleToken)) {
+            const std::int16_t field = finding != nullptr ? titled_field(*finding) : 0;
+            text += field != 0           ? field_spec(field).title
+                    : finding != nullptr ? kUnknownTitle
+                                         : std::string_view("<title>");
             at += kTitleToken.size();
         } else {
-            text += summary[at++];
+            text += pattern[at++];
         }
+    }
+    return text;
+}
+
+// A finding's message: its summary filled, and the measured value against its limit after it.
+std::string filled(const FindingHelp& help, const Finding* finding) {
+    std::string text = filled_pattern(help.summary, finding);
+    if (finding == nullptr) {
+        return text;
+    }
+    if (finding->measured > 0) {
+        text += ": " + filled_pattern(help.measure, finding);
     }
     return text;
 }
@@ -118,7 +151,7 @@ class Linter {
         lint.column = finding.column;
         lint.severity = help.severity;
         lint.code = finding.code;
-        lint.message = filled(help.summary, &finding);
+        lint.message = filled(help, &finding);
         lint.notes = std::move(notes);
         result_.findings.push_back(std::move(lint));
         return result_.findings.back();
@@ -222,6 +255,7 @@ class Linter {
             report(notice);
         }
         check_trailing_lines(walked.walk_end);
+        title_lines_ = walked.title_lines;
         warn_about_values(walked.title_lines);
     }
 
@@ -351,7 +385,8 @@ class Linter {
                     "edited after stamping: delete the three stamp lines and run pdrchk.exe");
             }
             notes.push_back(printed);
-            report(first.line == 0 ? Finding{first.code, 1} : first, std::move(notes));
+            report(with_expected_field(first.line == 0 ? Finding{first.code, 1} : first),
+                   std::move(notes));
             return;
         }
         const bool same_place = std::any_of(
@@ -360,6 +395,24 @@ class Linter {
         if (!same_place) {
             first_error_for(first.code)->notes.push_back(printed);
         }
+    }
+
+    // pdrchk.exe's finding of a title, given the field expected at its line: the one after the
+    // last field whose title the walk found above it.
+    Finding with_expected_field(Finding finding) const {
+        if (finding.number != 0 ||
+            help_of(finding.code).summary.find(kTitleToken) == std::string_view::npos) {
+            return finding;
+        }
+        std::int32_t expected = 1;
+        for (std::int32_t field = 1; field <= kFieldCount; ++field) {
+            const std::int32_t line = title_lines_[static_cast<std::size_t>(field)];
+            if (line != 0 && line < finding.line) {
+                expected = std::min<std::int32_t>(field + 1, kFieldCount);
+            }
+        }
+        finding.number = expected;
+        return finding;
     }
 
     // The error that best stands for pdrchk.exe's first finding: a fault of the layout for a
@@ -393,6 +446,7 @@ class Linter {
     const LenientText& text_;  // as linted: the original, or its converted reading
     const LintOptions& options_;
     LineStore lines_;
+    decltype(RecoveredWalk::title_lines) title_lines_{};
     LintResult result_;
 };
 
@@ -402,8 +456,12 @@ LintResult lint_description(const LenientText& text, const LintOptions& options)
     return Linter(text, options).run();
 }
 
+std::string finding_message(const Finding& finding) {
+    return filled(help_of(finding.code), &finding);
+}
+
 std::string general_message(FindingCode code) {
-    return filled(help_of(code).summary, nullptr);
+    return filled(help_of(code), nullptr);
 }
 
 }  // namespace pdrchk::lint

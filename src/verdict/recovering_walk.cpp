@@ -195,6 +195,11 @@ class RecoveringWalker {
     }
 
     void apply(FieldResult&& field) {
+        for (std::vector<Finding>* found : {&field.findings, &field.notices}) {
+            for (Finding& finding : *found) {
+                finding.field = finding.field == 0 ? field_ : finding.field;
+            }
+        }
         result_.findings.insert(result_.findings.end(), field.findings.begin(),
                                 field.findings.end());
         result_.notices.insert(result_.notices.end(), field.notices.begin(), field.notices.end());

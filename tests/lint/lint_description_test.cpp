@@ -292,6 +292,70 @@ TEST(LintDescription, LineEndsOtherThanCrLfAreOneFindingAndTheTextIsCheckedAsCon
               notes.end());
 }
 
+// Every code's message, filled every way a finding can fill it, holds no token: no "{title}",
+// no "<title>", no "{n}" or "{m}".
+TEST(FindingMessage, NoPlaceholderReachesTheOutput) {
+    const Finding fillings[] = {
+        {FindingCode::line_too_long, 1},                 // nothing known
+        {FindingCode::line_too_long, 7, 0, 12},          // a number that names a field
+        {FindingCode::line_too_long, 7, 0, 2030},        // a limit that names no field
+        {FindingCode::line_too_long, 7, 0, 40, 41, 12},  // a limit, a measure, a field
+        {FindingCode::line_too_long, 7, 0, 0, 0, 33},    // a field only
+    };
+    for (auto code = 0; code <= static_cast<int>(kLastFindingCode); ++code) {
+        for (Finding finding : fillings) {
+            finding.code = static_cast<FindingCode>(code);
+            const std::string message = lint::finding_message(finding);
+            EXPECT_FALSE(message.empty()) << code_id(finding.code);
+            EXPECT_EQ(message.find_first_of("{}<>"), std::string::npos)
+                << code_id(finding.code) << ": " << message;
+        }
+    }
+}
+
+struct MessageRow {
+    const char* name;
+    std::string bytes;
+    FindingCode code;
+    std::string message;
+};
+
+class MeasuredMessage : public ::testing::TestWithParam<MessageRow> {};
+
+TEST_P(MeasuredMessage, GivesTheValueAndTheLimitAndNamesTheField) {
+    const MessageRow& row = GetParam();
+    const LintResult result = lint(row.bytes);
+    const auto found = std::find_if(result.findings.begin(), result.findings.end(),
+                                    [&](const LintFinding& f) { return f.code == row.code; });
+    ASSERT_NE(found, result.findings.end()) << ::testing::PrintToString(codes_and_lines(result));
+    EXPECT_EQ(found->message, row.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, MeasuredMessage,
+    ::testing::Values(
+        MessageRow{"OneLineDescription",
+                   Description().set(12, {":1 LINE DESCRIPTION: " + std::string(41, 'x')}).bytes(),
+                   FindingCode::one_line_too_long,
+                   "the 1-line description is longer than 40 characters or goes on to a second "
+                   "line: 41 characters, at most 40"},
+        MessageRow{"BbsNameBeforeTheDot",
+                   Description().set(27, {":SUGGESTED BBS NAME: ABCDEFGHI.ZIP"}).bytes(),
+                   FindingCode::invalid_bbs_name,
+                   "the BBS name must be a DOS file name with at most 7 characters before the "
+                   "dot: 9 characters before the dot, at most 7"},
+        MessageRow{"DistributionNamesItsTitle",
+                   Description()
+                       .set(29, {":GENERAL DESCRIPTION/AUTHORIZATION INFO:", "Free to share."})
+                       .bytes(),
+                   FindingCode::distribution_required,
+                   ":GENERAL DESCRIPTION/AUTHORIZATION INFO: needs its value on the title line"},
+        MessageRow{"SpaceAfterTheTitle", Description().set(2, {":VERSION:1.0"}).bytes(),
+                   FindingCode::space_required, "a space is required after the title :VERSION:"},
+        MessageRow{"EmptyFile", "", FindingCode::invalid_title,
+                   "expected the title :PROGRAM NAME:"}),
+    [](const ::testing::TestParamInfo<MessageRow>& row) { return std::string(row.param.name); });
+
 // The same verdict on every input: an error exactly when pdrchk.exe does not pass the file.
 TEST(LintVerdict, AgreesWithPdrchkOnMutationsOfADescription) {
     Session stamping(Description().bytes());
