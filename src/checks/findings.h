@@ -84,6 +84,8 @@ enum class FindingCode : std::uint8_t {
     file_list_header,        // the file list's first entry looks like a heading
     listed_file_missing,     // a file named in the list is not beside the description
     file_not_listed,         // a file beside the description is not in the list
+    file_list_tab,           // a tab between a listed file's name and its description
+    non_ascii,               // bytes that are not ASCII in a line of the text
 };
 
 // Whether pdrlint counts a finding as an error (the file does not pass) or a warning.
@@ -112,7 +114,7 @@ struct FindingHelp {
 const FindingHelp& help_of(FindingCode code);
 
 // Every code, in order, for the tables that list them all.
-inline constexpr FindingCode kLastFindingCode = FindingCode::file_not_listed;
+inline constexpr FindingCode kLastFindingCode = FindingCode::non_ascii;
 
 struct Finding {
     FindingCode code;

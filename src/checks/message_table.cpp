@@ -650,6 +650,32 @@ constexpr std::array kMessages{
                  "A file beside the description is not named in its file list (names are compared "
                  "ignoring case, as DOS does).",
                  "Add the file to the list, or remove it.", Severity::warning}},
+    MessageRow{file_list_tab,
+                "PDR505",
+                Category::advice,
+                Shape::none,
+                {},
+                {},
+                {"a tab stands between the file name and its description",
+                 "The layout separates a listed file's name from its description with a space; a "
+                 "tab is not one, so pdrchk.exe may read the name and the description as one word "
+                 "and fail the entry. pdrlint takes the name before the tab for the comparison "
+                 "with the folder.",
+                 "Put spaces between the name and the description; pdrlint --fix puts two.",
+                 Severity::warning}},
+    MessageRow{non_ascii,
+                "PDR506",
+                Category::advice,
+                Shape::none,
+                {},
+                {},
+                {"the line holds characters that are not ASCII",
+                 "The file is meant for DOS, whose code page shows bytes above 127 as other "
+                 "characters: a UTF-8 character of two to four bytes shows as two to four others. "
+                 "pdrchk.exe passes such a file.",
+                 "Write the text in ASCII; pdrlint --fix changes the characters that have a plain "
+                 "ASCII form (quotes, dashes, (C) (R) (TM), ...).",
+                 Severity::warning}},
 };
 // clang-format on
 

@@ -6,6 +6,7 @@
 #include "checks/field_table.h"
 #include "checks/message_table.h"
 #include "layout/text.h"
+#include "lint/fixes.h"
 #include "lint/hints.h"
 #include "stamp/reverify.h"
 #include "verdict/judgement.h"
@@ -54,6 +55,7 @@ StrictVerdict strict_verdict(const LenientText& text, const LineStore& lines) {
 }
 
 constexpr std::string_view kMeasuredToken = "{m}";
+constexpr unsigned char kFirstNonAscii = 0x80;
 // Where a finding names no field it knows, its {title} is said in words.
 constexpr std::string_view kUnknownTitle = "the field's title";
 
@@ -257,6 +259,7 @@ class Linter {
         check_trailing_lines(walked.walk_end);
         title_lines_ = walked.title_lines;
         warn_about_values(walked.title_lines);
+        warn_about_non_ascii();
     }
 
     // The line of blanks that stands where the walk expects the empty line this finding
@@ -318,6 +321,9 @@ class Linter {
         if (entries.header) {
             report(*entries.header);
         }
+        for (const std::int32_t line : entries.name_lines) {
+            name_tab_after_the_name(line);
+        }
         if (!options_.neighbours) {
             return;
         }
@@ -326,6 +332,77 @@ class Linter {
              check_file_list_against_folder(entries, title, *options_.neighbours, exempt)) {
             report(found.finding, {name_note(found)});
         }
+    }
+
+    // A tab between a listed name and its description: the note on pdrchk.exe's error at the
+    // entry where there is one, else a warning of its own; either carries the fix.
+    void name_tab_after_the_name(std::int32_t line) {
+        const std::string_view bytes = line_bytes(line);
+        const std::size_t name_start = std::min(bytes.find_first_not_of(' '), bytes.size());
+        const std::size_t name_end = std::min(bytes.find_first_of(" \t", name_start), bytes.size());
+        const std::size_t blanks_end =
+            std::min(bytes.find_first_not_of(" \t", name_end), bytes.size());
+        const std::string_view blanks = bytes.substr(name_end, blanks_end - name_end);
+        if (blanks.find('\t') == std::string_view::npos || blanks_end == bytes.size()) {
+            return;
+        }
+        const LineFacts& facts = text_.lines[static_cast<std::size_t>(line - 1)];
+        const ByteEdit two_spaces{facts.offset + name_end, blanks.size(), std::string(2, ' ')};
+        const std::string note = "a tab stands after \"" +
+                                 std::string(bytes.substr(name_start, name_end - name_start)) +
+                                 "\", where the layout wants a space; run pdrlint --fix";
+        const auto error = std::find_if(
+            result_.findings.begin(), result_.findings.end(),
+            [&](const LintFinding& f) { return f.code == file_list_format && f.line == line; });
+        LintFinding& carrier =
+            error != result_.findings.end()
+                ? *error
+                : report({file_list_tab, line, static_cast<std::int32_t>(name_end + 1)});
+        carrier.notes.push_back(note);
+        carrier.fixes.push_back(two_spaces);
+    }
+
+    // Every line with bytes above 127: DOS shows them as other characters.
+    void warn_about_non_ascii() {
+        const auto last = static_cast<std::int32_t>(lines_.line_count());
+        for (std::int32_t line = 1; line <= last; ++line) {
+            warn_about_non_ascii_in(line, line_bytes(line));
+        }
+    }
+
+    void warn_about_non_ascii_in(std::int32_t line, std::string_view bytes) {
+        std::string named;
+        std::string swapped;
+        std::size_t first = std::string_view::npos;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t length = character_length_at(bytes, at);
+            if (static_cast<unsigned char>(bytes[at]) < kFirstNonAscii) {
+                at += length;
+                continue;
+            }
+            first = std::min(first, at);
+            const std::string_view character = bytes.substr(at, length);
+            std::string shown;
+            append_printable(shown, character, StrayBytes::escaped);
+            if (named.find(shown) == std::string::npos) {
+                named += (named.empty() ? "" : " ") + shown;
+                if (const std::optional<AsciiSwap> swap = ascii_swap_at(bytes, at)) {
+                    swapped +=
+                        (swapped.empty() ? "" : ", ") + shown + " to " + std::string(swap->to);
+                }
+            }
+            at += length;
+        }
+        if (first == std::string_view::npos) {
+            return;
+        }
+        std::vector<std::string> notes;
+        if (!swapped.empty()) {
+            notes.push_back("pdrlint --fix changes " + swapped);
+        }
+        LintFinding& reported =
+            report({non_ascii, line, static_cast<std::int32_t>(first + 1)}, std::move(notes));
+        reported.message += ": " + named;
     }
 
     static std::string name_note(const NameFinding& found) {
