@@ -34,6 +34,8 @@ std::optional<std::int16_t> field_titled(std::string_view line, std::int16_t fir
     return std::nullopt;
 }
 
+constexpr std::string_view kBlanks = " \t";
+
 // Fields whose value runs over several lines, where an author may well leave a paragraph
 // break: more than a name and its continuation.
 constexpr std::int16_t kMinParagraphFieldLines = 3;
@@ -57,17 +59,28 @@ bool is_paragraph_break(const LineStore& lines, std::int32_t line) {
         return false;
     }
     const std::string_view next = lines.line_at(line + 1);
-    if (next.empty() || looks_like_title(next) || field_titled(next, 1, true)) {
-        return false;
+    const std::size_t first_visible = next.find_first_not_of(kBlanks);
+    if (first_visible == std::string_view::npos || next[first_visible] == ':') {
+        return false;  // empty, blank, or a title (in whatever margin)
     }
     const std::int16_t field = field_above(lines, line);
     return field != 0 && field < kFieldCount &&
            field_spec(field).max_lines >= kMinParagraphFieldLines;
 }
 
-// The lines as the walk reads them: each paragraph break a line of the margin's spaces, as the
-// author meant it; the breaks are recorded.
-LineStore with_paragraph_breaks_as_margins(const LineStore& lines, std::set<int>& breaks) {
+// A line whose leading blanks hold a tab, read with the margin the author meant: a fault of
+// the margin, reported as such, need not cost the walk its place too.
+std::string with_margin_of_spaces(std::string_view line) {
+    const std::size_t visible = std::min(line.find_first_not_of(kBlanks), line.size());
+    if (line.substr(0, visible).find('\t') == std::string_view::npos || visible == line.size()) {
+        return std::string(line);
+    }
+    return std::string(kMargin) + std::string(line.substr(visible));
+}
+
+// The lines as the walk reads them: each paragraph break a line of the margin's spaces, and
+// each margin of tabs five spaces, as the author meant them; the breaks are recorded.
+LineStore as_the_author_meant(const LineStore& lines, std::set<int>& breaks) {
     LineStore walked;
     walked.reserve(lines.line_count(), lines.line_count() * kMaxLineLength);
     const auto count = static_cast<std::int32_t>(lines.line_count());
@@ -76,7 +89,7 @@ LineStore with_paragraph_breaks_as_margins(const LineStore& lines, std::set<int>
             breaks.insert(line);
             walked.append(kMargin);
         } else {
-            walked.append(lines.line_at(line));
+            walked.append(with_margin_of_spaces(lines.line_at(line)));
         }
     }
     return walked;
@@ -85,7 +98,7 @@ LineStore with_paragraph_breaks_as_margins(const LineStore& lines, std::set<int>
 class RecoveringWalker {
   public:
     explicit RecoveringWalker(const LineStore& lines)
-        : lines_(with_paragraph_breaks_as_margins(lines, result_.paragraph_breaks)) {
+        : lines_(as_the_author_meant(lines, result_.paragraph_breaks)) {
         for (const int line : result_.paragraph_breaks) {
             add(paragraph_break, line);
         }

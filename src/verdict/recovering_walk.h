@@ -1,7 +1,8 @@
 // The walk over the 33 fields that does not stop: the same checks as pdrchk.exe's walk, but
 // after an extra or missing empty line, a missing field or a title in the wrong case it finds
 // its place again at the next title it recognises, so one fault gives one finding at its own
-// line.
+// line. It reads a paragraph break inside a field as a line of spaces, and a margin that holds a
+// tab as the margin, as the author meant them (each is a finding of its own).
 #pragma once
 
 #include <array>
