@@ -60,8 +60,9 @@ bool is_paragraph_break(const LineStore& lines, std::int32_t line) {
     }
     const std::string_view next = lines.line_at(line + 1);
     const std::size_t first_visible = next.find_first_not_of(kBlanks);
-    if (first_visible == std::string_view::npos || next[first_visible] == ':') {
-        return false;  // empty, blank, or a title (in whatever margin)
+    if (first_visible == std::string_view::npos || next[first_visible] == ':' ||
+        looks_like_title(next) || field_titled(next, 1, true)) {
+        return false;  // empty, blank, or a title (in whatever margin), as the walk takes one
     }
     const std::int16_t field = field_above(lines, line);
     return field != 0 && field < kFieldCount &&

@@ -8,6 +8,7 @@
 
 #include "checks/advice_checks.h"
 #include "checks/field_table.h"
+#include "lint/fixes.h"
 #include "support/description.h"
 #include "support/session.h"
 
@@ -356,37 +357,43 @@ INSTANTIATE_TEST_SUITE_P(
                    "expected the title :PROGRAM NAME:"}),
     [](const ::testing::TestParamInfo<MessageRow>& row) { return std::string(row.param.name); });
 
+// A few random edits with the bytes the checks and fixes care about.
+std::string mutated(std::string bytes, std::mt19937& random) {
+    const std::string alphabet("\r\n\x1a\t :.-1SaZ \xe2\x80\x94", 16);
+    const int edits = std::uniform_int_distribution<>(1, 4)(random);
+    for (int edit = 0; edit < edits; ++edit) {
+        const std::size_t at =
+            std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random);
+        const char c =
+            alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        switch (std::uniform_int_distribution<>(0, 3)(random)) {
+            case 0:
+                bytes[at] = c;
+                break;
+            case 1:
+                bytes.insert(at, 1, c);
+                break;
+            case 2:
+                bytes.erase(at, 1);
+                break;
+            default:
+                bytes.insert(at, "\r\n");
+        }
+    }
+    return bytes;
+}
+
 // The same verdict on every input: an error exactly when pdrchk.exe does not pass the file.
 TEST(LintVerdict, AgreesWithPdrchkOnMutationsOfADescription) {
     Session stamping(Description().bytes());
     stamping.run();
     const std::vector<std::string> seeds{Description().bytes(), stamping.file(),
                                          passing_description(300)};
-    const std::string alphabet("\r\n\x1a\t :.-1SaZ \xe2\x80\x94", 16);
     std::mt19937 random(20261222);
     int disagreements = 0;
     for (int round = 0; round < 3000; ++round) {
         std::string bytes = seeds[static_cast<std::size_t>(round) % seeds.size()];
-        const int edits = std::uniform_int_distribution<>(1, 4)(random);
-        for (int edit = 0; edit < edits; ++edit) {
-            const std::size_t at =
-                std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random);
-            const char c = alphabet[std::uniform_int_distribution<std::size_t>(
-                0, alphabet.size() - 1)(random)];
-            switch (std::uniform_int_distribution<>(0, 3)(random)) {
-                case 0:
-                    bytes[at] = c;
-                    break;
-                case 1:
-                    bytes.insert(at, 1, c);
-                    break;
-                case 2:
-                    bytes.erase(at, 1);
-                    break;
-                default:
-                    bytes.insert(at, "\r\n");
-            }
-        }
+        bytes = mutated(std::move(bytes), random);
         const LintResult result = lint(bytes);
         const bool passes = pdrchk_passes(bytes, result.stamped);
         if ((result.verdict.errors == 0) != passes) {
@@ -397,6 +404,41 @@ TEST(LintVerdict, AgreesWithPdrchkOnMutationsOfADescription) {
             if (disagreements > 5) {
                 return;
             }
+        }
+    }
+}
+
+// One --fix reaches the fixed point: fixing its output changes nothing, and a lint of it finds
+// nothing that a fix would mend; and the verdict after the fix is still pdrchk.exe's.
+TEST(FixProperty, OneRunReachesTheFixedPointOnMutationsOfADescription) {
+    const std::vector<std::string> seeds{Description().bytes(), lf_only(Description().bytes()),
+                                         passing_description(300)};
+    const lint::LintOptions options{"README.PDR", std::nullopt, "README.PDR"};
+    std::mt19937 random(20261224);
+    int failures = 0;
+    for (int round = 0; round < 2000 && failures <= 5; ++round) {
+        const std::string bytes =
+            mutated(seeds[static_cast<std::size_t>(round) % seeds.size()], random);
+        const LintResult before = lint(bytes);
+        if (before.stamped) {
+            continue;  // a stamped file is never fixed
+        }
+        const lint::SettledFix once = lint::fix_until_settled(bytes, before, options);
+        const lint::FixResult again =
+            lint::fix_description(once.fix.bytes, lint::fixes_of(once.after.findings));
+        const bool fixable_left =
+            std::any_of(once.after.findings.begin(), once.after.findings.end(),
+                        [](const LintFinding& f) { return !f.fixes.empty(); });
+        const bool agrees =
+            (once.after.verdict.errors == 0) == pdrchk_passes(once.fix.bytes, once.after.stamped);
+        if (again.changed() || fixable_left || !agrees) {
+            ++failures;
+            ADD_FAILURE() << "round " << round << ": changed again " << again.changed()
+                          << ", fixable left " << fixable_left << ", verdict agrees " << agrees
+                          << "\n"
+                          << ::testing::PrintToString(codes_and_lines(once.after)) << "\n"
+                          << ::testing::PrintToString(bytes) << "\n"
+                          << ::testing::PrintToString(once.fix.bytes);
         }
     }
 }
