@@ -266,8 +266,9 @@ class Linter {
     // misses, or 0: emptying it mends the finding.
     std::int32_t blank_line_mended_by_emptying(const Finding& finding,
                                                const RecoveredWalk& walked) const {
+        // Only a line that the fix empties: spaces and tabs (a NUL is trimmed, not emptied).
         const auto is_blank_closing = [&](std::int32_t line) {
-            return walked.blank_closing_lines.contains(line);
+            return walked.blank_closing_lines.contains(line) && holds_only_blanks(line_bytes(line));
         };
         if (finding.code == empty_line_required && is_blank_closing(finding.line - 1)) {
             return finding.line - 1;

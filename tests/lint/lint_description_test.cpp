@@ -143,6 +143,18 @@ TEST(LintDescription, BlankClosingLineIsTheOneAFixMayEmpty) {
                   "the line holds 5 spaces; an empty line must hold nothing; run pdrlint --fix"}));
 }
 
+// A closing line of NULs trims to nothing for the walk, but the fix empties only spaces and
+// tabs: no finding offers an edit that the fix would not make.
+TEST(LintDescription, ClosingLineOfNulsOffersNoFix) {
+    const std::string bytes =
+        with_line_inserted(with_line_removed(Description().bytes(), 49), 49, std::string(3, '\0'));
+    const LintResult result = lint(bytes);
+    ASSERT_FALSE(result.findings.empty());
+    for (const LintFinding& finding : result.findings) {
+        EXPECT_TRUE(finding.fixes.empty()) << code_id(finding.code) << "@" << finding.line;
+    }
+}
+
 TEST(LintDescription, WarningsThatNeverFailTheFile) {
     struct Row {
         const char* name;
