@@ -265,12 +265,18 @@ bool pdrchk_passes(const std::string& bytes, bool stamped) {
     return out.find("PDRCHK successfuly verified") != std::string::npos;
 }
 
-std::string with_line_ends(std::string bytes, std::string_view end) {
-    for (std::size_t at = 0; (at = bytes.find("\r\n", at)) != std::string::npos;) {
-        bytes.replace(at, 2, end);
-        at += end.size();
+// The bytes with each CR LF made `end`, built anew (MinGW's GCC warns of a replace in place).
+std::string with_line_ends(std::string_view bytes, std::string_view end) {
+    std::string converted;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t stop = std::min(bytes.find("\r\n", at), bytes.size());
+        converted += bytes.substr(at, stop - at);
+        if (stop < bytes.size()) {
+            converted += end;
+        }
+        at = stop + 2;
     }
-    return bytes;
+    return converted;
 }
 
 // A file saved with LF or CR line ends: one finding at line 1 that names them and the lines
