@@ -286,6 +286,43 @@ SettledFix fix_until_settled(std::string_view file_bytes, const LintResult& befo
     return settled;
 }
 
+SettledFix line_ends_only(std::string_view original, const LintOptions& options) {
+    FixResult converted{with_crlf_line_ends(original), {}};
+    if (converted.bytes != original) {
+        converted.applied.push_back({FixKind::line_ends, count_converted_line_ends(original)});
+    }
+    LintResult after =
+        lint_description(load_lines_leniently(converted.bytes, max_file_lines()), options);
+    return {std::move(converted), std::move(after)};
+}
+
+std::optional<std::string> refusal_of(std::string_view original, const SettledFix& settled,
+                                      const LintOptions& options) {
+    const SettledFix baseline = line_ends_only(original, options);
+    if (settled.after.verdict.errors <= baseline.after.verdict.errors) {
+        return std::nullopt;
+    }
+    std::string fixes;
+    for (const FixCount& count : settled.fix.applied) {
+        if (count.kind != FixKind::line_ends) {
+            fixes += (fixes.empty() ? "" : "; ") + std::string(fix_kind_text(count.kind));
+        }
+    }
+    std::string fault = "more errors";
+    for (const LintFinding& finding : settled.after.findings) {
+        const bool is_new = std::none_of(
+            baseline.after.findings.begin(), baseline.after.findings.end(),
+            [&](const LintFinding& f) { return f.code == finding.code && f.line == finding.line; });
+        if (finding.severity == Severity::error && is_new) {
+            fault = std::string(code_id(finding.code)) + " at line " +
+                    std::to_string(finding.line) + " (" + finding.message + ")";
+            break;
+        }
+    }
+    return "not fixed: " + fixes + ": it would cause " + fault +
+           "; only the line ends are converted";
+}
+
 std::string_view fix_kind_text(FixKind kind) {
     switch (kind) {
         case FixKind::byte_order_mark:

@@ -81,6 +81,16 @@ std::optional<AsciiSwap> ascii_swap_at(std::string_view text, std::size_t at);
 std::string with_crlf_line_ends(std::string_view file_bytes);
 int count_converted_line_ends(std::string_view file_bytes);
 
+// Only the line ends converted, and the lint of the result: a fix that always applies, since
+// the faults it uncovers were there all along.
+SettledFix line_ends_only(std::string_view file_bytes, const LintOptions& options);
+
+// Why the settled fixes of `file_bytes` are refused, or nothing: only when they leave more
+// errors than the text had, both counted with the text split at every line end it uses. The
+// reason names the fixes beyond the line ends and the first error they would cause.
+std::optional<std::string> refusal_of(std::string_view file_bytes, const SettledFix& settled,
+                                      const LintOptions& options);
+
 // "line ends changed to CR LF"
 std::string_view fix_kind_text(FixKind kind);
 

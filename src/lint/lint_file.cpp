@@ -1,7 +1,5 @@
 #include "lint/lint_file.h"
 
-#include <algorithm>
-
 #include "checks/field_table.h"
 #include "format/unified_diff.h"
 #include "lint/fixes.h"
@@ -19,48 +17,6 @@ FileOutcome failed(FileFate fate, std::string reason) {
     outcome.fate = fate;
     outcome.reason = std::move(reason);
     return outcome;
-}
-
-// Only the line ends converted: a fix that always applies, since the faults it uncovers were
-// there all along.
-SettledFix line_ends_only(std::string_view original, const LintOptions& options) {
-    FixResult converted{with_crlf_line_ends(original), {}};
-    if (converted.bytes != original) {
-        converted.applied.push_back({FixKind::line_ends, count_converted_line_ends(original)});
-    }
-    LintResult after =
-        lint_description(load_lines_leniently(converted.bytes, max_file_lines()), options);
-    return {std::move(converted), std::move(after)};
-}
-
-// The fixes are refused only when they leave more errors than the text had, both counted with
-// the text split at every line end it uses; the refusal names the fixes and the first error
-// they would cause.
-std::optional<std::string> refusal_of(std::string_view original, const SettledFix& settled,
-                                      const LintOptions& options) {
-    const SettledFix baseline = line_ends_only(original, options);
-    if (settled.after.verdict.errors <= baseline.after.verdict.errors) {
-        return std::nullopt;
-    }
-    std::string fixes;
-    for (const FixCount& count : settled.fix.applied) {
-        if (count.kind != FixKind::line_ends) {
-            fixes += (fixes.empty() ? "" : "; ") + std::string(fix_kind_text(count.kind));
-        }
-    }
-    std::string fault = "more errors";
-    for (const LintFinding& finding : settled.after.findings) {
-        const bool is_new = std::none_of(
-            baseline.after.findings.begin(), baseline.after.findings.end(),
-            [&](const LintFinding& f) { return f.code == finding.code && f.line == finding.line; });
-        if (finding.severity == Severity::error && is_new) {
-            fault = std::string(code_id(finding.code)) + " at line " +
-                    std::to_string(finding.line) + " (" + finding.message + ")";
-            break;
-        }
-    }
-    return "not fixed: " + fixes + ": it would cause " + fault +
-           "; only the line ends are converted";
 }
 
 // Applies the safe fixes; gives what remains to report.

@@ -426,6 +426,25 @@ TEST(LintVerdict, AgreesWithPdrchkOnMutationsOfADescription) {
     }
 }
 
+// A fix is refused only when it leaves more errors than the text split at every line end has:
+// the faults that LF line ends hid never count against it, and a refusal names the fix and the
+// error it would cause.
+TEST(FixRefusal, ComparesLikeWithLikeAndNamesTheFixAndTheFault) {
+    const lint::LintOptions options{"README.PDR", std::nullopt, "README.PDR"};
+    const std::string hidden = lf_only(Description().set(2, {":VERSION:"}).bytes());
+    const lint::SettledFix mended = lint::fix_until_settled(hidden, lint(hidden), options);
+    EXPECT_EQ(mended.after.verdict.errors, 1);  // the empty version, hidden by the LF line ends
+    EXPECT_EQ(lint::refusal_of(hidden, mended, options), std::nullopt);
+
+    const std::string clean = lf_only(Description().bytes());
+    const std::string worse = Description().set(2, {":VERSION:"}).bytes();
+    const lint::SettledFix harmful{
+        {worse, {{lint::FixKind::line_ends, 67}, {lint::FixKind::margin_tabs, 1}}}, lint(worse)};
+    EXPECT_EQ(lint::refusal_of(clean, harmful, options),
+              "not fixed: margins of tabs and spaces made the five-space margin: it would cause "
+              "PDR302 at line 3 (the version is required); only the line ends are converted");
+}
+
 // One --fix reaches the fixed point: fixing its output changes nothing, and a lint of it finds
 // nothing that a fix would mend; and the verdict after the fix is still pdrchk.exe's.
 TEST(FixProperty, OneRunReachesTheFixedPointOnMutationsOfADescription) {
