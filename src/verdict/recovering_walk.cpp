@@ -13,10 +13,10 @@ namespace {
 
 using enum FindingCode;
 
-// A line that is not empty but that trimming empties: spaces (or NULs) where pdrchk.exe
-// wants an empty line.
+// A line that is not empty but that holds nothing visible: spaces, tabs (or NULs) where
+// pdrchk.exe wants an empty line.
 bool trims_to_nothing(std::string_view line) {
-    return !line.empty() && trim(line).empty();
+    return !line.empty() && (trim(line).empty() || holds_only_blanks(line));
 }
 
 // The field whose title begins the trimmed line, from `first` on; case ignored when asked.

@@ -143,6 +143,17 @@ TEST(LintDescription, BlankClosingLineIsTheOneAFixMayEmpty) {
                   "the line holds 5 spaces; an empty line must hold nothing; run pdrlint --fix"}));
 }
 
+// A closing line that holds a tab is emptied by the fix all the same.
+TEST(LintDescription, ClosingLineWithATabIsOneAFixMayEmpty) {
+    const std::string bytes =
+        with_line_inserted(with_line_removed(Description().bytes(), 49), 49, "  \t ");
+    const LintResult result = lint(bytes);
+    const lint::SettledFix fixed =
+        lint::fix_until_settled(bytes, result, {"README.PDR", std::nullopt, "README.PDR"});
+    EXPECT_EQ(fixed.fix.bytes, Description().bytes());
+    EXPECT_EQ(fixed.after.verdict.errors, 0);
+}
+
 // A closing line of NULs trims to nothing for the walk, but the fix empties only spaces and
 // tabs: no finding offers an edit that the fix would not make.
 TEST(LintDescription, ClosingLineOfNulsOffersNoFix) {
