@@ -2,7 +2,8 @@
 // with or without a write that fails part way. Aborts when a run breaks a promise the program
 // makes to its users.
 //
-// With pdrlint built, every input also holds pdrlint's verdict to pdrchk.exe's.
+// With pdrlint built, every input also holds pdrlint's verdict to pdrchk.exe's, before and
+// after its fixes, and one --fix reaches the fixed point.
 //
 // Input: byte 0 selects the run (bit 0: option V; bit 1: writes fail after the number of bytes
 // in byte 1); the rest is README.PDR.
@@ -15,6 +16,7 @@
 #if PDRCHK_FUZZ_LINT
 #include "checks/field_table.h"
 #include "intake/archive_scan.h"
+#include "lint/fixes.h"
 #include "lint/lint_description.h"
 #include "platform/memory_file.h"
 #endif
@@ -75,14 +77,32 @@ std::string stamped(const std::string& original, const std::string& id) {
 #if PDRCHK_FUZZ_LINT
 // pdrlint has an error exactly when pdrchk.exe would not pass the same bytes: a normal run on
 // an unstamped copy, or V on a stamped one.
-void check_lint_verdict(const std::string& original) {
-    const pdrchk::lint::LintResult lint = pdrchk::lint::lint_description(
-        pdrchk::load_lines_leniently(original, pdrchk::max_file_lines()),
-        {"README.PDR", std::nullopt, "README.PDR"});
+const pdrchk::lint::LintOptions kLintOptions{"README.PDR", std::nullopt, "README.PDR"};
+
+pdrchk::lint::LintResult check_lint_verdict(const std::string& original) {
+    pdrchk::lint::LintResult lint = pdrchk::lint::lint_description(
+        pdrchk::load_lines_leniently(original, pdrchk::max_file_lines()), kLintOptions);
     Session fresh(original);
     const std::string out = fresh.run(lint.stamped ? "V" : "");
     const bool passes = out.find("PDRCHK successfuly verified README.PDR\r\n") != std::string::npos;
     expect((lint.verdict.errors == 0) == passes, "pdrlint's verdict is pdrchk.exe's");
+    return lint;
+}
+
+// fix(fix(x)) == fix(x), and a lint of the fixed text finds nothing a fix would mend.
+void check_fixed_point(const std::string& original, const pdrchk::lint::LintResult& before) {
+    if (before.stamped) {
+        return;  // a stamped file is never fixed
+    }
+    const pdrchk::lint::SettledFix once =
+        pdrchk::lint::fix_until_settled(original, before, kLintOptions);
+    const pdrchk::lint::FixResult again =
+        pdrchk::lint::fix_description(once.fix.bytes, pdrchk::lint::fixes_of(once.after.findings));
+    expect(!again.changed(), "fixing the fixed text changes nothing");
+    for (const pdrchk::LintFinding& finding : once.after.findings) {
+        expect(finding.fixes.empty(), "no fixable finding is left after a fix");
+    }
+    check_lint_verdict(once.fix.bytes);
 }
 #endif
 
@@ -109,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = data[0];
     const std::string original(reinterpret_cast<const char*>(data + 2), size - 2);
 #if PDRCHK_FUZZ_LINT
-    check_lint_verdict(original);
+    check_fixed_point(original, check_lint_verdict(original));
     check_archive(original);
 #endif
     Session session(original);

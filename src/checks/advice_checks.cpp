@@ -70,7 +70,8 @@ FileListEntries file_list_entries(const LineStore& lines, std::int32_t title) {
             entries.header = Finding{FindingCode::file_list_header, line};
             continue;
         }
-        entries.names.emplace_back(entry.substr(0, entry.find(' ')));
+        // A tab after the name ends it as a space would: the author meant it as one.
+        entries.names.emplace_back(entry.substr(0, entry.find_first_of(" \t")));
         entries.name_lines.push_back(line);
     }
     return entries;

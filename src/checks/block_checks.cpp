@@ -62,16 +62,19 @@ bool check_presence(FieldScan& scan, const BlockRule& rule) {
 
 // The block: the title line's value and every following non-empty line, which the scan takes
 // into the field. Its length is a 16-bit counter of the stored lengths.
+// The length as measured, without the counter's wrapping, is what the author is told.
 struct Block {
     std::int16_t length = 0;
     std::int16_t lines_taken = 0;
+    std::int32_t measured = 0;
 };
 
 Block scan_block(FieldScan& scan) {
-    Block block{scan.value().length, 0};
+    Block block{scan.value().length, 0, scan.value().length};
     while (!next_line_is_empty(scan)) {
         scan.advance();
         block.length = add_wrapping(block.length, stored_length(scan.line_at_cursor()));
+        block.measured += stored_length(scan.line_at_cursor());
         ++block.lines_taken;
     }
     return block;
@@ -86,7 +89,7 @@ FieldResult run_block_rule(const FieldView& field, const BlockRule& rule) {
     const Block block = scan_block(scan);
     scan.add_to_line_total(block.length);
     if (block.length > rule.limit) {
-        scan.add(rule.too_long, rule.limit);
+        scan.add(rule.too_long, rule.limit, block.measured);
     }
     return scan.finish();
 }
@@ -181,7 +184,8 @@ FieldResult company_name_check(const FieldView& field) {
     const std::int16_t length =
         add_wrapping(scan.value().length, stored_length(scan.line_after_cursor()));
     if (length > field.entry.max_chars) {
-        scan.add(company_too_long, field.entry.max_chars);
+        scan.add(company_too_long, field.entry.max_chars,
+                 scan.value().length + stored_length(scan.line_after_cursor()));
     }
     return scan.finish();
 }
@@ -199,11 +203,11 @@ FieldResult address_check(const FieldView& field) {
     if (block.length > field.entry.max_chars) {
         // Too long an address is only a warning: it is shown at once and does not fail the file.
         scan.result().notices.push_back(
-            {address_too_long, scan.cursor(), 0, field.entry.max_chars});
+            {address_too_long, scan.cursor(), 0, field.entry.max_chars, block.measured});
     }
     const auto block_line_count = static_cast<std::int16_t>(1 + block.lines_taken);
     if (block_line_count > field.entry.max_lines) {
-        scan.add(address_too_many_lines, field.entry.max_lines);
+        scan.add(address_too_many_lines, field.entry.max_lines, block_line_count);
     }
     return scan.finish();
 }

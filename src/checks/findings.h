@@ -79,10 +79,13 @@ enum class FindingCode : std::uint8_t {
     title_case,              // the title is there, in the wrong case
     closing_line_missing,    // the last field has no closing empty line
     extra_lines_at_end,      // more than one line after the last field
+    paragraph_break,         // an empty line inside a field's value, with more of it after
     part_above_total,        // :PART NUMBER: is above :TOTAL PARTS:
     file_list_header,        // the file list's first entry looks like a heading
     listed_file_missing,     // a file named in the list is not beside the description
     file_not_listed,         // a file beside the description is not in the list
+    file_list_tab,           // a tab between a listed file's name and its description
+    non_ascii,               // bytes that are not ASCII in a line of the text
 };
 
 // Whether pdrlint counts a finding as an error (the file does not pass) or a warning.
@@ -98,24 +101,28 @@ enum class Category {
 };
 
 // How pdrlint words and explains each finding: a short message (with {n} for the number it
-// names and {title} for a field's title), what causes it, how to fix it, and its severity.
+// names and {title} for a field's title), what causes it, how to fix it, its severity, and how
+// a measured value is told ({m} the value, {n} the limit) after the message.
 struct FindingHelp {
     std::string_view summary;
     std::string_view explanation;
     std::string_view fix;
     Severity severity;
+    std::string_view measure = "{m} characters, at most {n}";
 };
 
 const FindingHelp& help_of(FindingCode code);
 
 // Every code, in order, for the tables that list them all.
-inline constexpr FindingCode kLastFindingCode = FindingCode::file_not_listed;
+inline constexpr FindingCode kLastFindingCode = FindingCode::non_ascii;
 
 struct Finding {
     FindingCode code;
-    std::int32_t line = 0;    // 1-based; the line the finding belongs to
-    std::int32_t column = 0;  // 1-based; 0 where no column is known
-    std::int32_t number = 0;  // the limit the finding names, where it names one
+    std::int32_t line = 0;      // 1-based; the line the finding belongs to
+    std::int32_t column = 0;    // 1-based; 0 where no column is known
+    std::int32_t number = 0;    // the limit the finding names, where it names one
+    std::int32_t measured = 0;  // what was measured against that limit; 0 where nothing was
+    std::int16_t field = 0;     // the field whose value the finding is about; 0: none, or not known
     bool operator==(const Finding&) const = default;
 };
 

@@ -130,7 +130,7 @@ constexpr std::array kMessages{
                 Shape::text_line,
                 msg::kSpaceRequired,
                 {},
-                {"a space is required after the title",
+                {"a space is required after the title {title}",
                  "A value follows the title on its line without a space between them.",
                  "Put a space between the title and the value.", Severity::error}},
     MessageRow{program_name_required,
@@ -393,7 +393,7 @@ constexpr std::array kMessages{
                 msg::kLineLimitAtLine,
                 {"the address holds more than {n} lines",
                  "The address runs over more lines than the field allows.", "Shorten the address.",
-                 Severity::error}},
+                 Severity::error, "{m} lines, at most {n}"}},
     MessageRow{
         bbs_name_required,
         "PDR329",
@@ -412,7 +412,8 @@ constexpr std::array kMessages{
                 {"the BBS name must be a DOS file name with at most 7 characters before the dot",
                  "The name is longer than 12 characters, has no dot, or has more than 7 characters "
                  "before the dot.",
-                 "Use a name such as PROGNAM.ZIP.", Severity::error}},
+                 "Use a name such as PROGNAM.ZIP.", Severity::error,
+                 "{m} characters before the dot, at most {n}"}},
     MessageRow{last_update_required,
                 "PDR331",
                 Category::values,
@@ -428,7 +429,7 @@ constexpr std::array kMessages{
                 Shape::text_line,
                 msg::kDistributionRequired,
                 {},
-                {"the distribution and authorization info is required on the title line",
+                {"{title} needs its value on the title line",
                  ":GENERAL DESCRIPTION/AUTHORIZATION INFO: has no value on its own line.",
                  "Begin the value on the title line.", Severity::error}},
     MessageRow{
@@ -510,9 +511,11 @@ constexpr std::array kMessages{
         Shape::none,
         {},
         {},
-        {"LF used as a line end",
+        {"the line ends are not CR LF",
          "In this format only a CR ends a line; a lone LF is an ordinary character of the line, so "
-         "a file saved with LF line ends is read as one long line.",
+         "a file saved with LF line ends is read as one long line, and pdrchk.exe fails it. "
+         "pdrlint reports this once, at line 1, and checks the rest of the text as it reads once "
+         "converted. CR line ends alone pass pdrchk.exe, but most tools expect CR LF.",
          "Save the file with CR LF line ends; pdrlint --fix converts them.", Severity::warning}},
     MessageRow{missing_final_line_end,
                 "PDR106",
@@ -596,6 +599,19 @@ constexpr std::array kMessages{
                  "At most one line may follow the empty line that closes the last field (the "
                  "stamp's lines aside).",
                  "Delete the extra lines.", Severity::error}},
+    MessageRow{paragraph_break,
+                "PDR210",
+                Category::layout,
+                Shape::none,
+                {},
+                {},
+                {"an empty line closes the field; to keep a paragraph break inside it, leave a "
+                 "line of five spaces",
+                 "An empty line ends a field, so the text after it is taken for the next title. "
+                 "pdrchk.exe reports an invalid title, or a missing space after one, at the line "
+                 "after the break; pdrlint reads the break as a line of spaces and goes on.",
+                 "Put the margin's five spaces on the empty line; pdrlint --fix does it.",
+                 Severity::error}},
     MessageRow{part_above_total,
                 "PDR501",
                 Category::advice,
@@ -635,6 +651,32 @@ constexpr std::array kMessages{
                  "A file beside the description is not named in its file list (names are compared "
                  "ignoring case, as DOS does).",
                  "Add the file to the list, or remove it.", Severity::warning}},
+    MessageRow{file_list_tab,
+                "PDR505",
+                Category::advice,
+                Shape::none,
+                {},
+                {},
+                {"a tab stands between the file name and its description",
+                 "The layout separates a listed file's name from its description with a space; a "
+                 "tab is not one, so pdrchk.exe may read the name and the description as one word "
+                 "and fail the entry. pdrlint takes the name before the tab for the comparison "
+                 "with the folder.",
+                 "Put spaces between the name and the description; pdrlint --fix puts two.",
+                 Severity::warning}},
+    MessageRow{non_ascii,
+                "PDR506",
+                Category::advice,
+                Shape::none,
+                {},
+                {},
+                {"the line holds characters that are not ASCII",
+                 "The file is meant for DOS, whose code page shows bytes above 127 as other "
+                 "characters: a UTF-8 character of two to four bytes shows as two to four others. "
+                 "pdrchk.exe passes such a file.",
+                 "Write the text in ASCII; pdrlint --fix changes the characters that have a plain "
+                 "ASCII form (quotes, dashes, (C) (R) (TM), ...).",
+                 Severity::warning}},
 };
 // clang-format on
 

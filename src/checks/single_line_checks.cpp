@@ -114,8 +114,10 @@ FieldResult one_line_description_check(const FieldView& field) {
         scan.add(one_line_required);
     }
     // The line below is taken as stored: even a line of spaces means a second line.
-    if (scan.value().length > kMaxOneLineDescription || !scan.line_after_cursor().empty()) {
-        scan.add(one_line_too_long);
+    if (scan.value().length > kMaxOneLineDescription) {
+        scan.add(one_line_too_long, kMaxOneLineDescription, scan.value().length);
+    } else if (!scan.line_after_cursor().empty()) {
+        scan.add(one_line_too_long, kMaxOneLineDescription);
     }
     scan.account_value();
     return scan.finish();
@@ -137,7 +139,11 @@ FieldResult bbs_name_check(const FieldView& field) {
     const std::size_t dot = scan.value().text.find('.');
     if (scan.value().length > kMaxBbsNameLength || dot == std::string::npos ||
         dot + 1 > kMaxBbsNameDotPosition) {
-        scan.add(invalid_bbs_name);
+        // The characters before the dot are what authors most often have too many of.
+        const bool too_many_before_dot =
+            dot != std::string::npos && dot + 1 > kMaxBbsNameDotPosition;
+        scan.add(invalid_bbs_name, kMaxBbsNameDotPosition - 1,
+                 too_many_before_dot ? static_cast<std::int32_t>(dot) : 0);
         return scan.finish();
     }
     scan.account_value();

@@ -26,8 +26,8 @@ std::string_view FieldScan::next_text() const {
     return trim(line_after_cursor());
 }
 
-void FieldScan::add(FindingCode code, std::int32_t number) {
-    result_.findings.push_back({code, cursor_, 0, number});
+void FieldScan::add(FindingCode code, std::int32_t number, std::int32_t measured) {
+    result_.findings.push_back({code, cursor_, 0, number, measured});
 }
 
 void FieldScan::account_value() {

@@ -44,8 +44,8 @@ class FieldScan {
     const TitleValue& value() const { return value_; }
     bool value_is_empty() const { return value_.length == 0; }
 
-    // A finding at the cursor's line.
-    void add(FindingCode code, std::int32_t number = 0);
+    // A finding at the cursor's line: the limit it names, and what was measured against it.
+    void add(FindingCode code, std::int32_t number = 0, std::int32_t measured = 0);
     // A value on the title line needs a space after the title; a well-spaced value counts
     // toward value_total. An empty value does neither.
     void account_value();

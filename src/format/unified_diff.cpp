@@ -12,9 +12,10 @@ namespace {
 constexpr std::uint8_t kFirstPrintable = 0x20;
 constexpr std::uint8_t kDelete = 0x7F;
 
+// A line as patch and git apply split a file: up to an LF, a CR before it kept in the text.
 struct DiffLine {
     std::string_view text;
-    std::string_view end;  // "\r\n", "\r", "\n", or empty for a last line without one
+    bool ends_with_lf = false;
 
     friend bool operator==(const DiffLine&, const DiffLine&) = default;
 };
@@ -22,15 +23,19 @@ struct DiffLine {
 std::vector<DiffLine> split_lines(std::string_view bytes) {
     std::vector<DiffLine> lines;
     for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t stop = std::min(bytes.find_first_of("\r\n", at), bytes.size());
-        std::size_t end_length = 0;
-        if (stop < bytes.size()) {
-            end_length = bytes.substr(stop).starts_with(kLineEnd) ? kLineEnd.size() : 1;
-        }
-        lines.push_back({bytes.substr(at, stop - at), bytes.substr(stop, end_length)});
-        at = stop + end_length;
+        const std::size_t stop = std::min(bytes.find(kLf, at), bytes.size());
+        const bool ends_with_lf = stop < bytes.size();
+        lines.push_back({bytes.substr(at, stop - at), ends_with_lf});
+        at = stop + (ends_with_lf ? 1 : 0);
     }
     return lines;
+}
+
+// The bytes a patch must carry as they are, though they are controls: the tab, the CR of a
+// line end (or a lone one) and the Ctrl-Z that ends a text; none of them moves a terminal's
+// cursor anywhere harmful.
+bool is_kept_control(char c) {
+    return c == '\t' || c == kCr || c == kCtrlZ;
 }
 
 enum class Op { keep, remove, add };
@@ -111,7 +116,7 @@ std::vector<Edit> edit_script(const Lines& old_lines, const Lines& new_lines) {
 void append_printable(std::string& out, std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<std::uint8_t>(c);
-        if ((byte >= kFirstPrintable && byte != kDelete) || c == '\t') {
+        if ((byte >= kFirstPrintable && byte != kDelete) || is_kept_control(c)) {
             out += c;
         } else {
             out += "\\x";
@@ -120,24 +125,13 @@ void append_printable(std::string& out, std::string_view text) {
     }
 }
 
-std::string_view line_end_marker(std::string_view end) {
-    if (end == kLineEnd) {
-        return {};
-    }
-    if (end == "\n") {
-        return "\\ line end: LF\n";
-    }
-    if (end == "\r") {
-        return "\\ line end: CR\n";
-    }
-    return "\\ No newline at end of file\n";
-}
-
 void append_line(std::string& out, char mark, const DiffLine& line) {
     out += mark;
     append_printable(out, line.text);
     out += '\n';
-    out += line_end_marker(line.end);
+    if (!line.ends_with_lf) {
+        out += "\\ No newline at end of file\n";
+    }
 }
 
 // "l,n" of one side; an empty range names the line before it, as diff does.

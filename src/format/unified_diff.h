@@ -1,5 +1,5 @@
-// A unified diff of a description before and after a fix, for a reviewer to read (not for
-// patch: the diff's own lines end in LF whatever the file uses).
+// A unified diff of a description before and after a fix, for a reviewer to read and for
+// patch -p1 or git apply to apply: its lines carry the file's CR bytes, as git diff shows them.
 #pragma once
 
 #include <cstddef>
@@ -15,13 +15,12 @@ inline constexpr std::size_t kDiffContext = 3;
 // diff, so the work and memory stay bounded on any input.
 inline constexpr std::size_t kMaxComparedLinePairs = std::size_t{1} << 20;
 
-// "--- a/FILE", "+++ b/FILE", then "@@ -l,n +l,n @@" hunks. Lines split at CR LF, CR or a
-// lone LF, and a line end is part of the line, so a line whose text stays but whose line end
-// changes shows as removed and added. Each printed line that does not end in CR LF, the
-// format's own line end, is followed by a marker line in the style of diff's "\ No newline at
-// end of file": "\ line end: LF", "\ line end: CR", or that one for a last line without a line
-// end. Control bytes other than the tab print as escapes (\x1A), so the diff of any bytes is
-// safe on a terminal. Identical inputs give the empty string.
+// "--- a/FILE", "+++ b/FILE", then "@@ -l,n +l,n @@" hunks. Lines split at LF, as patch
+// splits them, and a CR stays in the line's text, so a line whose words stay but whose line
+// end changes shows as removed and added; a last line without an LF is followed by "\ No
+// newline at end of file". Control bytes other than the tab, the CR and the Ctrl-Z print as
+// escapes (\x1B), so the diff of any bytes is safe on a terminal (a line holding one does not
+// apply). Identical inputs give the empty string.
 std::string unified_diff(std::string_view file, std::string_view old_bytes,
                          std::string_view new_bytes);
 

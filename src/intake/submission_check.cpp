@@ -316,9 +316,8 @@ void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
     for (const std::string& line : outcome.notes) {
         note(checked, line);
     }
-    if (!settings_.diff) {
-        report(outcome.result, outcome.text, checked);
-    }
+    // With --diff, what the fixes would leave.
+    report(outcome.result, outcome.text, checked);
     checked.rows.push_back(row_of(outcome.result));
 }
 

@@ -172,8 +172,8 @@ std::optional<LineFault> fault_of_line(std::string_view held_line, const LineFac
 // holding the bounded part of each line and the facts about the rest.
 class LenientReader {
   public:
-    LenientReader(HeldFile& file, std::int32_t max_file_lines)
-        : file_(file), max_file_lines_(max_file_lines) {}
+    LenientReader(HeldFile& file, std::int32_t max_file_lines, LineSplit split)
+        : file_(file), max_file_lines_(max_file_lines), split_(split) {}
 
     LenientText read() {
         while (!text_.reading_stopped && !text_.unreadable && !done_) {
@@ -220,7 +220,7 @@ class LenientReader {
                 return;
             }
         }
-        const std::size_t stop = find_line_stop(block_);
+        const std::size_t stop = find_stop();
         const std::string_view part = block_.substr(0, stop);
         if (!add_to_line(part)) {
             return;  // the reading stops here
@@ -241,6 +241,10 @@ class LenientReader {
             stop_reading(true);  // the CR starts a line beyond the last one read
             return;
         }
+        if (c == kLf) {
+            end_line_at_lone_lf();
+            return;
+        }
         open_line();
         take(1);
         current_.has_line_end = true;
@@ -248,6 +252,29 @@ class LenientReader {
         end_line();
         pending_lf_ = true;
         take_line_end_lf();
+    }
+
+    // Where the line being read stops in block_: at a CR or Ctrl-Z, and in a converted reading
+    // at a lone LF too.
+    std::size_t find_stop() const {
+        const std::size_t stop = find_line_stop(block_);
+        if (split_ == LineSplit::at_cr) {
+            return stop;
+        }
+        return std::min(stop, block_.find(kLf));
+    }
+
+    // In a converted reading a lone LF ends the line as the CR LF it will become.
+    void end_line_at_lone_lf() {
+        open_line();
+        take(1);
+        if (text_.line_ends.lf_alone++ == 0) {
+            text_.line_ends.first_lf_alone_line = static_cast<int>(text_.lines.size() + 1);
+        }
+        current_.has_line_end = true;
+        text_.held += kCr;
+        end_line();
+        text_.held += kLf;
     }
 
     // After a CR: an LF that follows belongs to its line end.
@@ -344,6 +371,7 @@ class LenientReader {
 
     HeldFile& file_;
     const std::int32_t max_file_lines_;
+    const LineSplit split_;
     std::array<char, kLenientReadBlock> buffer_;  // filled before it is read; zeroing it costs
     std::string_view block_;
     std::uint64_t offset_ = 0;  // of block_'s first byte in the file
@@ -356,10 +384,56 @@ class LenientReader {
     bool done_ = false;
 };
 
+// A held file read again from its start, through read_at, for a second reading.
+class RereadFile final : public HeldFile {
+  public:
+    RereadFile(HeldFile& file, std::uint64_t size) : file_(file), size_(size) {}
+    bool lock(LockKind, std::chrono::milliseconds) override { return true; }
+    std::optional<FileFacts> facts() override { return std::nullopt; }
+    std::optional<std::size_t> read(std::span<char> buffer) override {
+        const auto count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(buffer.size(), size_ - std::min(size_, at_)));
+        if (!file_.read_at(at_, buffer.first(count)).ok()) {
+            return std::nullopt;
+        }
+        at_ += count;
+        return count;
+    }
+    std::optional<std::uint64_t> size() override { return size_; }
+    IoStatus read_at(std::uint64_t offset, std::span<char> buffer) override {
+        return file_.read_at(offset, buffer);
+    }
+    IoStatus write_at(std::uint64_t, std::span<const char>) override {
+        return IoStatus::failure(std::string(kNotWritable));
+    }
+    IoStatus truncate(std::uint64_t) override {
+        return IoStatus::failure(std::string(kNotWritable));
+    }
+    IoStatus sync() override { return IoStatus::success(); }
+
+  private:
+    static constexpr std::string_view kNotWritable = "Bad file descriptor";
+
+    HeldFile& file_;
+    const std::uint64_t size_;
+    std::uint64_t at_ = 0;
+};
+
 }  // namespace
 
-LenientText load_lines_leniently(HeldFile& file, std::int32_t max_file_lines) {
-    return LenientReader(file, max_file_lines).read();
+LenientText load_lines_leniently(HeldFile& file, std::int32_t max_file_lines, LineSplit split) {
+    LenientText text = LenientReader(file, max_file_lines, split).read();
+    if (split == LineSplit::at_cr && text.line_ends.lf_alone > 0 && !text.unreadable) {
+        if (const std::optional<std::uint64_t> size = file.size()) {
+            RereadFile again(file, *size);
+            LenientText converted =
+                load_lines_leniently(again, max_file_lines, LineSplit::at_every_line_end);
+            if (!converted.unreadable) {
+                text.converted = std::make_shared<const LenientText>(std::move(converted));
+            }
+        }
+    }
+    return text;
 }
 
 LenientText load_lines_leniently(std::string_view bytes, std::int32_t max_file_lines) {

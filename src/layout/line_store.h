@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,11 +116,21 @@ struct LenientText {
     bool reading_stopped = false;    // a line over kMaxScannedLineBytes ended the reading
     bool data_after_ctrl_z = false;  // anything but Ctrl-Z bytes follows the first Ctrl-Z
     bool unreadable = false;
+    // When a lone LF stands in the text: the same bytes read as they will be once every line
+    // end is CR LF (a lone LF ends a line too), so that the linter finds each fault at its
+    // line. Its offsets are the file's own; its held lines end in CR LF.
+    std::shared_ptr<const LenientText> converted;
 };
+
+// How a reading splits lines: as pdrchk.exe does (a CR ends a line), or as the text will read
+// once its line ends are converted (a lone LF ends one too).
+enum class LineSplit { at_cr, at_every_line_end };
 
 // Reads the held file from its start, leniently. A line past `max_file_lines` is a fault of
 // too many lines; the first fault is the one load_lines stops at.
-LenientText load_lines_leniently(HeldFile& file, std::int32_t max_file_lines);
+// With a lone LF in the text, it is read again from its start (read_at) as converted.
+LenientText load_lines_leniently(HeldFile& file, std::int32_t max_file_lines,
+                                 LineSplit split = LineSplit::at_cr);
 // The same for bytes already in memory (an archive's entry, standard input, a fixed text).
 LenientText load_lines_leniently(std::string_view bytes, std::int32_t max_file_lines);
 

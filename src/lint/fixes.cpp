@@ -9,22 +9,21 @@
 namespace pdrchk::lint {
 namespace {
 
-struct PunctuationSwap {
-    std::string_view from;  // UTF-8
-    std::string_view to;    // ASCII
-};
-constexpr PunctuationSwap kPunctuation[] = {
-    {"\xE2\x80\x98", "'"},    // left single quotation mark
-    {"\xE2\x80\x99", "'"},    // right single quotation mark
-    {"\xE2\x80\x9C", "\""},   // left double quotation mark
-    {"\xE2\x80\x9D", "\""},   // right double quotation mark
-    {"\xE2\x80\x93", "-"},    // en dash
-    {"\xE2\x80\x94", "-"},    // em dash
-    {"\xE2\x80\xA6", "..."},  // horizontal ellipsis
-    {"\xC2\xA0", " "},        // no-break space
+constexpr AsciiSwap kPunctuation[] = {
+    {"\xE2\x80\x98", "'"},     // left single quotation mark
+    {"\xE2\x80\x99", "'"},     // right single quotation mark
+    {"\xE2\x80\x9C", "\""},    // left double quotation mark
+    {"\xE2\x80\x9D", "\""},    // right double quotation mark
+    {"\xE2\x80\x93", "-"},     // en dash
+    {"\xE2\x80\x94", "-"},     // em dash
+    {"\xE2\x80\xA6", "..."},   // horizontal ellipsis
+    {"\xC2\xA0", " "},         // no-break space
+    {"\xC2\xA9", "(C)"},       // copyright sign
+    {"\xC2\xAE", "(R)"},       // registered sign
+    {"\xE2\x84\xA2", "(TM)"},  // trade mark sign
 };
 
-constexpr std::size_t kFixKinds = static_cast<std::size_t>(FixKind::blank_empty_lines) + 1;
+constexpr std::size_t kFixKinds = static_cast<std::size_t>(FixKind::list_tabs) + 1;
 
 // Rounds of fixing and linting again at most: the second finds what the line ends hid, and a
 // third never has found more.
@@ -82,7 +81,7 @@ bool replace_punctuation(std::string& line) {
         const std::string_view rest = std::string_view(line).substr(at);
         const auto found =
             std::find_if(std::begin(kPunctuation), std::end(kPunctuation),
-                         [&](const PunctuationSwap& r) { return rest.starts_with(r.from); });
+                         [&](const AsciiSwap& r) { return rest.starts_with(r.from); });
         if (found == std::end(kPunctuation)) {
             fixed += line[at];
             ++at;
@@ -98,18 +97,42 @@ bool replace_punctuation(std::string& line) {
     return changed;
 }
 
-bool expand_margin_tabs(std::string& line) {
+// A margin of tabs and spaces becomes the margin itself: tabs expanded to any column would
+// still leave a margin the layout does not have.
+bool margin_tabs_to_margin(std::string& line) {
     const std::size_t margin_end = std::min(line.find_first_not_of(" \t"), line.size());
     const std::string_view margin = std::string_view(line).substr(0, margin_end);
     if (margin.find('\t') == std::string_view::npos) {
         return false;
     }
-    std::size_t width = 0;
-    for (const char c : margin) {
-        width = c == '\t' ? (width / kTabWidth + 1) * kTabWidth : width + 1;
-    }
-    line.replace(0, margin_end, width, ' ');
+    line.replace(0, margin_end, kMargin);
     return true;
+}
+
+// The edits that replace a run of blanks holding a tab inside the line (between a listed
+// file's name and its description) with spaces; any other edit of the line is left alone.
+bool replace_inner_tabs(std::string& line, std::uint64_t line_offset, const FixRequest& request) {
+    bool changed = false;
+    // From the line's end backwards, so that earlier offsets stay where they were.
+    for (auto edit = request.edits.rbegin(); edit != request.edits.rend(); ++edit) {
+        if (edit->offset < line_offset || edit->length == 0) {
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(edit->offset - line_offset);
+        if (at == 0 || at + edit->length > line.size()) {
+            continue;
+        }
+        const std::string_view range = std::string_view(line).substr(at, edit->length);
+        const bool blanks_with_tab = range.find_first_not_of(" \t") == std::string_view::npos &&
+                                     range.find('\t') != std::string_view::npos;
+        const bool spaces_only = !edit->replacement.empty() &&
+                                 edit->replacement.find_first_not_of(' ') == std::string::npos;
+        if (blanks_with_tab && spaces_only) {
+            line.replace(at, edit->length, edit->replacement);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 // Only on a line with something visible: a line of blanks alone may be a block's line, where
@@ -135,23 +158,36 @@ std::string_view without_byte_order_marks(std::string_view text, FixTally& tally
     return text;
 }
 
-// Whether a finding asks for the line at `offset`, of `length` bytes, to be emptied.
-bool is_asked_to_empty(const FixRequest& request, std::uint64_t offset, std::size_t length) {
-    return std::any_of(request.edits.begin(), request.edits.end(), [&](const ByteEdit& edit) {
-        return edit.offset == offset && edit.length == length && edit.replacement.empty();
-    });
+// What a finding asks the line at `offset`, of `length` bytes, to become: emptied, or, empty,
+// given the margin's spaces; nothing when no finding asks.
+const ByteEdit* asked_edit(const FixRequest& request, std::uint64_t offset, std::size_t length) {
+    const auto found =
+        std::find_if(request.edits.begin(), request.edits.end(), [&](const ByteEdit& edit) {
+            return edit.offset == offset && edit.length == length &&
+                   (edit.replacement.empty() || (length == 0 && edit.replacement == kMargin));
+        });
+    return found == request.edits.end() ? nullptr : &*found;
 }
 
-std::string fixed_line(std::string_view content, bool must_be_empty, FixTally& tally) {
+std::string fixed_line(std::string_view content, std::uint64_t offset, const FixRequest& request,
+                       FixTally& tally) {
+    const ByteEdit* asked = asked_edit(request, offset, content.size());
     std::string line(content);
+    if (replace_inner_tabs(line, offset, request)) {
+        tally.count(FixKind::list_tabs);
+    }
+    if (asked != nullptr && line.empty() && asked->replacement == kMargin) {
+        tally.count(FixKind::paragraph_breaks);
+        return std::string(kMargin);
+    }
     if (replace_punctuation(line)) {
         tally.count(FixKind::punctuation);
     }
-    if (must_be_empty && holds_only_blanks(line)) {
+    if (asked != nullptr && asked->replacement.empty() && holds_only_blanks(line)) {
         tally.count(FixKind::blank_empty_lines);
         return {};
     }
-    if (expand_margin_tabs(line)) {
+    if (margin_tabs_to_margin(line)) {
         tally.count(FixKind::margin_tabs);
     }
     if (remove_trailing_blanks(line)) {
@@ -173,8 +209,7 @@ FixResult fix_description(std::string_view file_bytes, const FixRequest& request
     for (std::size_t at = 0; at < text.size();) {
         const SplitLine line = next_line(text, at);
         const auto offset = static_cast<std::uint64_t>(line.content.data() - file_bytes.data());
-        result.bytes += fixed_line(line.content,
-                                   is_asked_to_empty(request, offset, line.content.size()), tally);
+        result.bytes += fixed_line(line.content, offset, request, tally);
         if (line.end == LineEnd::none) {
             break;
         }
@@ -186,6 +221,41 @@ FixResult fix_description(std::string_view file_bytes, const FixRequest& request
     result.bytes += tail;
     result.applied = tally.applied();
     return result;
+}
+
+std::optional<AsciiSwap> ascii_swap_at(std::string_view text, std::size_t at) {
+    const std::string_view rest = text.substr(at);
+    const auto found = std::find_if(std::begin(kPunctuation), std::end(kPunctuation),
+                                    [&](const AsciiSwap& r) { return rest.starts_with(r.from); });
+    if (found == std::end(kPunctuation)) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+std::string with_crlf_line_ends(std::string_view file_bytes) {
+    const std::string_view text = text_before_ctrl_z(file_bytes);
+    std::string converted;
+    converted.reserve(file_bytes.size() + file_bytes.size() / 2);
+    for (std::size_t at = 0; at < text.size();) {
+        const SplitLine line = next_line(text, at);
+        converted += line.content;
+        if (line.end != LineEnd::none) {
+            converted += kLineEnd;
+        }
+    }
+    converted += file_bytes.substr(text.size());
+    return converted;
+}
+
+int count_converted_line_ends(std::string_view file_bytes) {
+    const std::string_view text = text_before_ctrl_z(file_bytes);
+    int count = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const LineEnd end = next_line(text, at).end;
+        count += end == LineEnd::lf || end == LineEnd::cr ? 1 : 0;
+    }
+    return count;
 }
 
 FixRequest fixes_of(std::span<const LintFinding> findings) {
@@ -216,6 +286,43 @@ SettledFix fix_until_settled(std::string_view file_bytes, const LintResult& befo
     return settled;
 }
 
+SettledFix line_ends_only(std::string_view original, const LintOptions& options) {
+    FixResult converted{with_crlf_line_ends(original), {}};
+    if (converted.bytes != original) {
+        converted.applied.push_back({FixKind::line_ends, count_converted_line_ends(original)});
+    }
+    LintResult after =
+        lint_description(load_lines_leniently(converted.bytes, max_file_lines()), options);
+    return {std::move(converted), std::move(after)};
+}
+
+std::optional<std::string> refusal_of(std::string_view original, const SettledFix& settled,
+                                      const LintOptions& options) {
+    const SettledFix baseline = line_ends_only(original, options);
+    if (settled.after.verdict.errors <= baseline.after.verdict.errors) {
+        return std::nullopt;
+    }
+    std::string fixes;
+    for (const FixCount& count : settled.fix.applied) {
+        if (count.kind != FixKind::line_ends) {
+            fixes += (fixes.empty() ? "" : "; ") + std::string(fix_kind_text(count.kind));
+        }
+    }
+    std::string fault = "more errors";
+    for (const LintFinding& finding : settled.after.findings) {
+        const bool is_new = std::none_of(
+            baseline.after.findings.begin(), baseline.after.findings.end(),
+            [&](const LintFinding& f) { return f.code == finding.code && f.line == finding.line; });
+        if (finding.severity == Severity::error && is_new) {
+            fault = std::string(code_id(finding.code)) + " at line " +
+                    std::to_string(finding.line) + " (" + finding.message + ")";
+            break;
+        }
+    }
+    return "not fixed: " + fixes + ": it would cause " + fault +
+           "; only the line ends are converted";
+}
+
 std::string_view fix_kind_text(FixKind kind) {
     switch (kind) {
         case FixKind::byte_order_mark:
@@ -223,13 +330,18 @@ std::string_view fix_kind_text(FixKind kind) {
         case FixKind::line_ends:
             return "line ends changed to CR LF";
         case FixKind::punctuation:
-            return "UTF-8 quotes, dashes, ellipses and non-breaking spaces changed to ASCII";
+            return "UTF-8 quotes, dashes, ellipses, non-breaking spaces and (C) (R) (TM) signs "
+                   "changed to ASCII";
         case FixKind::margin_tabs:
-            return "tabs in the margin expanded to spaces";
+            return "margins of tabs and spaces made the five-space margin";
         case FixKind::trailing_blanks:
             return "trailing spaces and tabs removed";
         case FixKind::blank_empty_lines:
             return "spaces removed from empty lines";
+        case FixKind::paragraph_breaks:
+            return "paragraph breaks inside a field made lines of five spaces";
+        case FixKind::list_tabs:
+            return "tabs between a listed file's name and its description made two spaces";
     }
     return {};
 }

@@ -2,6 +2,7 @@
 // that never touch a value's words. Pure functions from bytes to bytes and a report.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,22 +15,22 @@ namespace pdrchk::lint {
 
 // In the order the report lists them.
 enum class FixKind {
-    byte_order_mark,    // a UTF-8 byte order mark at the start removed
-    line_ends,          // every line end made CR LF
-    punctuation,        // curly quotes, dashes, non-breaking space, ellipsis made ASCII
-    margin_tabs,        // tabs among a line's leading blanks expanded to spaces
-    trailing_blanks,    // spaces and tabs after a line's last visible byte removed
+    byte_order_mark,  // a UTF-8 byte order mark at the start removed
+    line_ends,        // every line end made CR LF
+    punctuation,      // curly quotes, dashes, non-breaking space, ellipsis, (C) (R) (TM) made ASCII
+    margin_tabs,      // leading blanks that hold a tab made the five-space margin
+    trailing_blanks,  // spaces and tabs after a line's last visible byte removed
     blank_empty_lines,  // the blanks of an "empty" line removed, where the caller asked
+    paragraph_breaks,   // an empty line inside a field given the margin's spaces, where asked
+    list_tabs,          // the blanks holding a tab after a listed name made two spaces, where asked
 };
-
-// Tabs in the margin stop at every eighth column, as on a DOS screen and in most editors.
-inline constexpr std::size_t kTabWidth = 8;
 
 struct FixRequest {
     // The findings' edits, in the file's own offsets: each empties a line where the walk
-    // expects the empty line that closes a field. Such an edit is made only when its range is
-    // the whole of one line (not its line end) and holds nothing but spaces and tabs; any
-    // other is left alone, so an edit made for other bytes cannot harm these.
+    // expects the empty line that closes a field, or gives an empty line inside a field the
+    // margin's spaces. An emptying is made only when its range is the whole of one line (not
+    // its line end) and holds nothing but spaces and tabs, a filling only on an empty line;
+    // any other edit is left alone, so an edit made for other bytes cannot harm these.
     std::vector<ByteEdit> edits;
 };
 
@@ -66,6 +67,29 @@ struct SettledFix {
 };
 SettledFix fix_until_settled(std::string_view file_bytes, const LintResult& before,
                              const LintOptions& options);
+
+// The plain ASCII that --fix puts for the UTF-8 character at `at` of `text`, when it has one:
+// the character's bytes and their replacement.
+struct AsciiSwap {
+    std::string_view from;  // UTF-8
+    std::string_view to;    // ASCII
+};
+std::optional<AsciiSwap> ascii_swap_at(std::string_view text, std::size_t at);
+
+// The bytes with every line end before the first Ctrl-Z (CR LF, a lone CR, a lone LF) made
+// CR LF, and nothing else changed; and how many line ends that changes.
+std::string with_crlf_line_ends(std::string_view file_bytes);
+int count_converted_line_ends(std::string_view file_bytes);
+
+// Only the line ends converted, and the lint of the result: a fix that always applies, since
+// the faults it uncovers were there all along.
+SettledFix line_ends_only(std::string_view file_bytes, const LintOptions& options);
+
+// Why the settled fixes of `file_bytes` are refused, or nothing: only when they leave more
+// errors than the text had, both counted with the text split at every line end it uses. The
+// reason names the fixes beyond the line ends and the first error they would cause.
+std::optional<std::string> refusal_of(std::string_view file_bytes, const SettledFix& settled,
+                                      const LintOptions& options);
 
 // "line ends changed to CR LF"
 std::string_view fix_kind_text(FixKind kind);

@@ -233,6 +233,8 @@ std::vector<std::string> length_hints(std::string_view line, std::size_t whole_l
     return notes;
 }
 
+}  // namespace
+
 std::string line_end_tally(const LineEndCounts& counts) {
     std::string tally;
     const auto add = [&](std::size_t count, std::string_view kind) {
@@ -250,8 +252,6 @@ std::string line_end_tally(const LineEndCounts& counts) {
     add(counts.lf_alone, "LF");
     return tally;
 }
-
-}  // namespace
 
 std::vector<std::string> hints_for_line(std::string_view line, const HintContext& context) {
     switch (context.topic) {

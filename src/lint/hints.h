@@ -37,6 +37,9 @@ std::vector<std::string> hints_for_file(std::string_view file_bytes);
 // The same from the line ends that the lenient reading counted.
 std::vector<std::string> hints_for_file(const LineEndCounts& counts);
 
+// "57 LF" or "2 CR LF, 1 LF": the line ends counted, each kind that occurs.
+std::string line_end_tally(const LineEndCounts& counts);
+
 // The line ends of a text as the checker reads it.
 LineEndCounts count_line_ends(std::string_view text);
 

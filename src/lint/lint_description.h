@@ -29,6 +29,10 @@ struct LintResult {
 
 LintResult lint_description(const LenientText& text, const LintOptions& options);
 
+// A finding's message as pdrlint prints it: its field's title and the limit it names filled
+// in, the value measured against that limit after it. No token is ever left in it.
+std::string finding_message(const Finding& finding);
+
 // A code's message as a pattern, for --explain and the rules of a SARIF log: "<title>" stands
 // for a field's title and "<n>" for the limit a finding names.
 std::string general_message(FindingCode code);

@@ -39,19 +39,21 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
     }
     const LintOptions options{path, request.neighbours, request.own_name};
     SettledFix settled = fix_until_settled(original, before, options);
+    if (!settled.fix.changed()) {
+        return before;
+    }
+    if (const std::optional<std::string> refusal = refusal_of(original, settled, options)) {
+        outcome.notes.push_back(path + ": " + *refusal);
+        settled = line_ends_only(original, options);
+        if (!settled.fix.changed()) {
+            return before;
+        }
+    }
     const FixResult& fixed = settled.fix;
-    if (!fixed.changed()) {
-        return before;
-    }
     LintResult& after = settled.after;
-    if (after.verdict.errors > before.verdict.errors) {
-        outcome.notes.push_back(path +
-                                ": the fixes would leave more errors than before; not written");
-        return before;
-    }
     if (request.fix == FixMode::diff) {
         outcome.diff = unified_diff(path, original, fixed.bytes);
-        return before;
+        return std::move(after);
     }
     const GuardedWrite write =
         rewrite_file({system, path, *opened.file, opened.write_access}, original, fixed.bytes);

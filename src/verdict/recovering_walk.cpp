@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "checks/field_table.h"
@@ -12,10 +13,10 @@ namespace {
 
 using enum FindingCode;
 
-// A line that is not empty but that trimming empties: spaces (or NULs) where pdrchk.exe
-// wants an empty line.
+// A line that is not empty but that holds nothing visible: spaces, tabs (or NULs) where
+// pdrchk.exe wants an empty line.
 bool trims_to_nothing(std::string_view line) {
-    return !line.empty() && trim(line).empty();
+    return !line.empty() && (trim(line).empty() || holds_only_blanks(line));
 }
 
 // The field whose title begins the trimmed line, from `first` on; case ignored when asked.
@@ -33,9 +34,76 @@ std::optional<std::int16_t> field_titled(std::string_view line, std::int16_t fir
     return std::nullopt;
 }
 
+constexpr std::string_view kBlanks = " \t";
+
+// Fields whose value runs over several lines, where an author may well leave a paragraph
+// break: more than a name and its continuation.
+constexpr std::int16_t kMinParagraphFieldLines = 3;
+
+// The field whose title the nearest line above `line` holds, or 0.
+std::int16_t field_above(const LineStore& lines, std::int32_t line) {
+    for (std::int32_t above = line - 1; above >= 1; --above) {
+        const std::string_view text = lines.line_at(above);
+        if (looks_like_title(text)) {
+            return field_titled(text, 1, true).value_or(0);
+        }
+    }
+    return 0;
+}
+
+// An empty line between two lines of one field's value: text that is no title follows it,
+// in a field of several lines that is not the last (after the last, one line may stand).
+bool is_paragraph_break(const LineStore& lines, std::int32_t line) {
+    if (!lines.line_at(line).empty() || lines.line_at(line - 1).empty() ||
+        lines.is_past_end(line + 1)) {
+        return false;
+    }
+    const std::string_view next = lines.line_at(line + 1);
+    const std::size_t first_visible = next.find_first_not_of(kBlanks);
+    if (first_visible == std::string_view::npos || next[first_visible] == ':' ||
+        looks_like_title(next) || field_titled(next, 1, true)) {
+        return false;  // empty, blank, or a title (in whatever margin), as the walk takes one
+    }
+    const std::int16_t field = field_above(lines, line);
+    return field != 0 && field < kFieldCount &&
+           field_spec(field).max_lines >= kMinParagraphFieldLines;
+}
+
+// A line whose leading blanks hold a tab, read with the margin the author meant: a fault of
+// the margin, reported as such, need not cost the walk its place too.
+std::string with_margin_of_spaces(std::string_view line) {
+    const std::size_t visible = std::min(line.find_first_not_of(kBlanks), line.size());
+    if (line.substr(0, visible).find('\t') == std::string_view::npos || visible == line.size()) {
+        return std::string(line);
+    }
+    return std::string(kMargin) + std::string(line.substr(visible));
+}
+
+// The lines as the walk reads them: each paragraph break a line of the margin's spaces, and
+// each margin of tabs five spaces, as the author meant them; the breaks are recorded.
+LineStore as_the_author_meant(const LineStore& lines, std::set<int>& breaks) {
+    LineStore walked;
+    walked.reserve(lines.line_count(), lines.line_count() * kMaxLineLength);
+    const auto count = static_cast<std::int32_t>(lines.line_count());
+    for (std::int32_t line = 1; line <= count; ++line) {
+        if (line > 1 && is_paragraph_break(lines, line)) {
+            breaks.insert(line);
+            walked.append(kMargin);
+        } else {
+            walked.append(with_margin_of_spaces(lines.line_at(line)));
+        }
+    }
+    return walked;
+}
+
 class RecoveringWalker {
   public:
-    explicit RecoveringWalker(const LineStore& lines) : lines_(lines) {}
+    explicit RecoveringWalker(const LineStore& lines)
+        : lines_(as_the_author_meant(lines, result_.paragraph_breaks)) {
+        for (const int line : result_.paragraph_breaks) {
+            add(paragraph_break, line);
+        }
+    }
 
     RecoveredWalk run() {
         while (field_ <= kFieldCount) {
@@ -141,6 +209,11 @@ class RecoveringWalker {
     }
 
     void apply(FieldResult&& field) {
+        for (std::vector<Finding>* found : {&field.findings, &field.notices}) {
+            for (Finding& finding : *found) {
+                finding.field = finding.field == 0 ? field_ : finding.field;
+            }
+        }
         result_.findings.insert(result_.findings.end(), field.findings.begin(),
                                 field.findings.end());
         result_.notices.insert(result_.notices.end(), field.notices.begin(), field.notices.end());
@@ -191,11 +264,11 @@ class RecoveringWalker {
         cursor_ = last_line();
     }
 
-    const LineStore& lines_;
+    RecoveredWalk result_;
+    const LineStore lines_;
     std::int32_t cursor_ = 1;
     std::int16_t field_ = 1;
     bool author_name_given_ = false;
-    RecoveredWalk result_;
 };
 
 }  // namespace

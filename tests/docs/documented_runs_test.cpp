@@ -134,8 +134,10 @@ std::string five_faults() {
 }
 
 TEST_F(Documented, ReadmeSessionOfPdrlintPrintsTheseBytes) {
+    // The five faults, then the worked example of the modern editor's file, whose three runs
+    // the end-to-end test of that file plays (TheFileAModernEditorSavesPassesInThreeRuns).
     const auto sessions = sample_sessions(source_text("README.md"), "pdrlint");
-    ASSERT_EQ(sessions.size(), 1U);
+    ASSERT_EQ(sessions.size(), 2U);
     write_file(description(), five_faults());
     write_file(work_ / "TEMPLATE.PDR", source_text("examples/TEMPLATE.PDR"));
     play(sessions[0], "pdrlint");

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "e2e/scratch.h"
 #include "support/description.h"
@@ -90,6 +92,105 @@ TEST_F(Pdrlint, FailedStandardOutputIsSaidButABrokenPipeIsNot) {
     gone.error_file = err_file;
     EXPECT_EQ(launch(gone).exit_status, 0);
     EXPECT_EQ(read_file(err_file), "");
+}
+
+// The file a modern editor saves: LF line ends, curly quotes, an em dash, a (C) sign, a tab
+// in a margin and one after a listed name, a paragraph break, trailing blanks; and two faults
+// that only the author can mend: a 1-line description of 41 characters and a BBS name with 8
+// characters before the dot.
+const std::string kOneLine41 = "A tool that tidies every text file you ow";
+const std::string kLongDescription =
+    ":LONG DESCRIPTION: It tidies \xE2\x80\x9C"
+    "text\xE2\x80\x9D files.";
+
+Description modern_editor_description() {
+    Description described;
+    described.set(1, {":PROGRAM NAME: TESTPROG   "})
+        .set(3, {":COPYRIGHT: \xC2\xA9 2026 A. Writer"})
+        .set(12, {":1 LINE DESCRIPTION: " + kOneLine41})
+        .set(14, {kLongDescription, "", "A second paragraph \xE2\x80\x94 short."});
+    described.set_raw(15, {"\t:INSTALLATION INSTRUCTIONS: Copy it"});
+    described.set(18, {":FILES ON THIS DISK AND DESCRIPTION:", "TESTPROG.EXE\tThe program"})
+        .set(27, {":SUGGESTED BBS NAME: TESTPROG.ZIP"});
+    return described;
+}
+
+std::string modern_editor_file() {
+    return lf_only(modern_editor_description().bytes());
+}
+
+// "README.PDR:12:" and the code, for each finding line of pdrlint's text output.
+std::vector<std::string> lines_and_codes(const std::string& out) {
+    std::vector<std::string> found;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t code = line.rfind("[PDR");
+        if (line.starts_with("README.PDR:") && code != std::string::npos) {
+            found.push_back(line.substr(0, line.find(':', 11) + 1) + line.substr(code + 1, 6));
+        }
+    }
+    return found;
+}
+
+TEST_F(Pdrlint, TheFileAModernEditorSavesPassesInThreeRuns) {
+    write_file(description(), modern_editor_file());
+    write_file(work_ / "TESTPROG.EXE", "");
+    const Description described = modern_editor_description();
+    const auto at = [&](int field, int below = 0) {
+        return "README.PDR:" + std::to_string(described.title_line(field) + below) + ":";
+    };
+
+    // The first run names every fault at its line.
+    const Ran first = lint();
+    EXPECT_EQ(first.exit_status, 1);
+    const std::vector<std::string> expected_first{
+        "README.PDR:1:PDR105", at(3) + "PDR506",     at(12) + "PDR312",
+        at(14) + "PDR506",     at(14, 1) + "PDR210", at(14, 2) + "PDR506",
+        at(15) + "PDR102",     at(18, 1) + "PDR322", at(27) + "PDR330"};
+    EXPECT_EQ(lines_and_codes(first.out), expected_first) << first.out;
+    EXPECT_NE(first.out.find("41 characters, at most 40"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("8 characters before the dot, at most 7"), std::string::npos);
+    EXPECT_NE(first.out.find("a tab stands after \"TESTPROG.EXE\""), std::string::npos);
+
+    // --fix mends all but the two.
+    const Ran fixed = lint({"--fix"});
+    EXPECT_EQ(fixed.exit_status, 1) << fixed.out;
+    EXPECT_EQ(lines_and_codes(fixed.out),
+              (std::vector<std::string>{at(12) + "PDR312", at(27) + "PDR330"}))
+        << fixed.out;
+    EXPECT_EQ(lint({"--fix"}).out, lint().out);  // its own output is its fixed point
+
+    // The author's two edits, then pdrchk.exe stamps it.
+    std::string text = read_file(description());
+    text.replace(text.find(kOneLine41), kOneLine41.size(), kOneLine41.substr(1));
+    text.replace(text.find("TESTPROG.ZIP"), 12, "TESTPRG.ZIP");
+    write_file(description(), text);
+    EXPECT_EQ(lint().exit_status, 0) << lint().out;
+    const Ran stamped = launch({program_, {}, work_});
+    EXPECT_NE(stamped.out.find("PDRCHK successfuly verified README.PDR"), std::string::npos)
+        << stamped.out;
+}
+
+// --diff prints a diff that patch and git apply both apply, CR bytes and all, and then the
+// findings the fixes would leave; it never writes.
+TEST_F(Pdrlint, DiffAppliesWithPatchAndGitApply) {
+    const std::string original = modern_editor_file();
+    for (const std::string tool : {"patch -p1 --quiet", "git apply --whitespace=nowarn"}) {
+        write_file(description(), original);
+        write_file(work_ / "TESTPROG.EXE", "");
+        const Ran diff = lint({"--diff", "README.PDR"});
+        EXPECT_EQ(read_file(description()), original);
+        EXPECT_EQ(diff.out.find("not written"), std::string::npos) << diff.out;
+        EXPECT_NE(diff.out.find("PDR312"), std::string::npos) << diff.out;
+        write_file(root_ / "fix.diff", diff.out);
+        const std::string command =
+            "cd '" + work_.string() + "' && " + tool + " < '" + (root_ / "fix.diff").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << tool << "\n" << diff.out;
+        const std::string applied = read_file(description());
+        write_file(description(), original);
+        lint({"--fix"});
+        EXPECT_EQ(applied, read_file(description())) << tool;
+    }
 }
 
 }  // namespace

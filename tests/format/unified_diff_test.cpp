@@ -1,5 +1,5 @@
-// The diff that --diff prints: hunks with three lines of context, line ends shown where they
-// are not CR LF, bounded work on any input.
+// The diff that --diff prints: hunks with three lines of context, lines split as patch splits
+// them with their CR bytes kept, bounded work on any input.
 #include "format/unified_diff.h"
 
 #include <gtest/gtest.h>
@@ -45,66 +45,67 @@ TEST_P(UnifiedDiff, PrintsTheHunks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Diff, UnifiedDiff,
-    ::testing::Values(DiffRow{"Identical", numbered_lines(5), numbered_lines(5), ""},
-                      DiffRow{"OneLineWithContext", numbered_lines(10), numbered_lines(10, {5}),
-                              "@@ -2,7 +2,7 @@\n"
-                              "      2\n      3\n      4\n"
-                              "-     5\n"
-                              "+     5 changed\n"
-                              "      6\n      7\n      8\n"},
-                      DiffRow{"FirstLine", numbered_lines(5), numbered_lines(5, {1}),
-                              "@@ -1,4 +1,4 @@\n"
-                              "-     1\n"
-                              "+     1 changed\n"
-                              "      2\n      3\n      4\n"},
-                      DiffRow{"ChangesSixLinesApartShareAHunk", numbered_lines(20),
-                              numbered_lines(20, {5, 12}),
-                              "@@ -2,14 +2,14 @@\n"
-                              "      2\n      3\n      4\n"
-                              "-     5\n+     5 changed\n"
-                              "      6\n      7\n      8\n      9\n      10\n      11\n"
-                              "-     12\n+     12 changed\n"
-                              "      13\n      14\n      15\n"},
-                      DiffRow{"ChangesSevenLinesApartGetTwoHunks", numbered_lines(20),
-                              numbered_lines(20, {5, 13}),
-                              "@@ -2,7 +2,7 @@\n"
-                              "      2\n      3\n      4\n"
-                              "-     5\n+     5 changed\n"
-                              "      6\n      7\n      8\n"
-                              "@@ -10,7 +10,7 @@\n"
-                              "      10\n      11\n      12\n"
-                              "-     13\n+     13 changed\n"
-                              "      14\n      15\n      16\n"},
-                      DiffRow{"InsertedAndRemovedLines", "     a\r\n     b\r\n     c\r\n     d\r\n",
-                              "     a\r\n     x\r\n     c\r\n     d\r\n     e\r\n",
-                              "@@ -1,4 +1,5 @@\n"
-                              "      a\n"
-                              "-     b\n"
-                              "+     x\n"
-                              "      c\n      d\n"
-                              "+     e\n"},
-                      DiffRow{"LfLineEndsShown", "     a\n     b\n", "     a\r\n     b\r\n",
-                              "@@ -1,2 +1,2 @@\n"
-                              "-     a\n\\ line end: LF\n"
-                              "-     b\n\\ line end: LF\n"
-                              "+     a\n"
-                              "+     b\n"},
-                      DiffRow{"CrLineEndsShown", "     a\r     b\r\n", "     a\r\n     b\r\n",
-                              "@@ -1,2 +1,2 @@\n"
-                              "-     a\n\\ line end: CR\n"
-                              "+     a\n"
-                              "      b\n"},
-                      DiffRow{"MissingLastLineEnd", "     a\r\n     b", "     a\r\n     b\r\n",
-                              "@@ -1,2 +1,2 @@\n"
-                              "      a\n"
-                              "-     b\n\\ No newline at end of file\n"
-                              "+     b\n"},
-                      DiffRow{"FromNothing", "", "     a\r\n", "@@ -0,0 +1,1 @@\n+     a\n"},
-                      DiffRow{"ToNothing", "     a\r\n", "", "@@ -1,1 +0,0 @@\n-     a\n"},
-                      DiffRow{"ControlBytesEscapedTabKept", "\t\x1B[2J\r\n\x1A", "\t\x1B[2J\r\n",
-                              "@@ -1,2 +1,1 @@\n"
-                              " \t\\x1B[2J\n"
-                              "-\\x1A\n\\ No newline at end of file\n"}),
+    ::testing::Values(
+        DiffRow{"Identical", numbered_lines(5), numbered_lines(5), ""},
+        DiffRow{"OneLineWithContext", numbered_lines(10), numbered_lines(10, {5}),
+                "@@ -2,7 +2,7 @@\n"
+                "      2\r\n      3\r\n      4\r\n"
+                "-     5\r\n"
+                "+     5 changed\r\n"
+                "      6\r\n      7\r\n      8\r\n"},
+        DiffRow{"FirstLine", numbered_lines(5), numbered_lines(5, {1}),
+                "@@ -1,4 +1,4 @@\n"
+                "-     1\r\n"
+                "+     1 changed\r\n"
+                "      2\r\n      3\r\n      4\r\n"},
+        DiffRow{"ChangesSixLinesApartShareAHunk", numbered_lines(20), numbered_lines(20, {5, 12}),
+                "@@ -2,14 +2,14 @@\n"
+                "      2\r\n      3\r\n      4\r\n"
+                "-     5\r\n+     5 changed\r\n"
+                "      6\r\n      7\r\n      8\r\n      9\r\n      10\r\n      11\r\n"
+                "-     12\r\n+     12 changed\r\n"
+                "      13\r\n      14\r\n      15\r\n"},
+        DiffRow{"ChangesSevenLinesApartGetTwoHunks", numbered_lines(20),
+                numbered_lines(20, {5, 13}),
+                "@@ -2,7 +2,7 @@\n"
+                "      2\r\n      3\r\n      4\r\n"
+                "-     5\r\n+     5 changed\r\n"
+                "      6\r\n      7\r\n      8\r\n"
+                "@@ -10,7 +10,7 @@\n"
+                "      10\r\n      11\r\n      12\r\n"
+                "-     13\r\n+     13 changed\r\n"
+                "      14\r\n      15\r\n      16\r\n"},
+        DiffRow{"InsertedAndRemovedLines", "     a\r\n     b\r\n     c\r\n     d\r\n",
+                "     a\r\n     x\r\n     c\r\n     d\r\n     e\r\n",
+                "@@ -1,4 +1,5 @@\n"
+                "      a\r\n"
+                "-     b\r\n"
+                "+     x\r\n"
+                "      c\r\n      d\r\n"
+                "+     e\r\n"},
+        DiffRow{"LfLineEndsAsPatchSplitsThem", "     a\n     b\n", "     a\r\n     b\r\n",
+                "@@ -1,2 +1,2 @@\n"
+                "-     a\n"
+                "-     b\n"
+                "+     a\r\n"
+                "+     b\r\n"},
+        // A lone CR ends no line for patch: it stays inside the line it joins.
+        DiffRow{"CrLineEndsKeptInTheLine", "     a\r     b\r\n", "     a\r\n     b\r\n",
+                "@@ -1,1 +1,2 @@\n"
+                "-     a\r     b\r\n"
+                "+     a\r\n"
+                "+     b\r\n"},
+        DiffRow{"MissingLastLineEnd", "     a\r\n     b", "     a\r\n     b\r\n",
+                "@@ -1,2 +1,2 @@\n"
+                "      a\r\n"
+                "-     b\n\\ No newline at end of file\n"
+                "+     b\r\n"},
+        DiffRow{"FromNothing", "", "     a\r\n", "@@ -0,0 +1,1 @@\n+     a\r\n"},
+        DiffRow{"ToNothing", "     a\r\n", "", "@@ -1,1 +0,0 @@\n-     a\r\n"},
+        DiffRow{"ControlBytesEscapedTabCrCtrlZKept", "\t\x1B[2J\r\n\x1A", "\t\x1B[2J\r\n",
+                "@@ -1,2 +1,1 @@\n"
+                " \t\\x1B[2J\r\n"
+                "-\x1A\n\\ No newline at end of file\n"}),
     RowName());
 
 TEST(UnifiedDiff, FileNameEscaped) {
@@ -126,14 +127,14 @@ TEST(UnifiedDiff, BeyondTheWorkLimitTheMiddleIsReplacedWhole) {
     new_bytes += "     last but one\r\n     last\r\n";
 
     const std::string diff = unified_diff("README.PDR", old_bytes, new_bytes);
-    std::string expected = kHeader + "@@ -1,2000 +1,2000 @@\n      first\n      second\n";
+    std::string expected = kHeader + "@@ -1,2000 +1,2000 @@\n      first\r\n      second\r\n";
     for (int n = 0; n < 1996; ++n) {
-        expected += "-     old " + std::to_string(n) + "\n";
+        expected += "-     old " + std::to_string(n) + "\r\n";
     }
     for (int n = 0; n < 1996; ++n) {
-        expected += "+     new " + std::to_string(n) + "\n";
+        expected += "+     new " + std::to_string(n) + "\r\n";
     }
-    expected += "      last but one\n      last\n";
+    expected += "      last but one\r\n      last\r\n";
     EXPECT_TRUE(diff == expected) << diff.substr(0, 200);
 }
 

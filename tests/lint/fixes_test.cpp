@@ -75,7 +75,7 @@ constexpr auto kTabs = FixKind::margin_tabs;
 constexpr auto kTrailing = FixKind::trailing_blanks;
 constexpr auto kEmptied = FixKind::blank_empty_lines;
 
-const std::string kEightSpaces(8, ' ');
+const std::string kMarginSpaces(5, ' ');
 
 INSTANTIATE_TEST_SUITE_P(
     Fixes, Fix,
@@ -136,15 +136,25 @@ INSTANTIATE_TEST_SUITE_P(
                "     a\r\n\r\n     b\r\n",
                {{kEnds, 3}, {kEmptied, 1}}},
         // Tabs in the margin.
-        FixRow{"TabAtStart", "\tText\r\n", {}, kEightSpaces + "Text\r\n", {{kTabs, 1}}},
-        FixRow{"TabAfterSpaces", "  \tx\r\n", {}, kEightSpaces + "x\r\n", {{kTabs, 1}}},
-        FixRow{"TabsAndSpaces", "   \t \tx\r\n", {}, std::string(16, ' ') + "x\r\n", {{kTabs, 1}}},
+        FixRow{"TabAtStart", "\tText\r\n", {}, kMarginSpaces + "Text\r\n", {{kTabs, 1}}},
+        FixRow{"TabAfterSpaces", "  \tx\r\n", {}, kMarginSpaces + "x\r\n", {{kTabs, 1}}},
+        FixRow{"TabsAndSpaces", "   \t \tx\r\n", {}, kMarginSpaces + "x\r\n", {{kTabs, 1}}},
+        FixRow{"TitleAfterTabsGetsTheMargin",
+               "\t \t:VERSION: 1.0\r\n",
+               {},
+               kMarginSpaces + ":VERSION: 1.0\r\n",
+               {{kTabs, 1}}},
         FixRow{"TabAfterTextKept", "     a\tb\r\n", {}, "     a\tb\r\n", {}},
-        FixRow{"TabOnlyLineNotAskedKeepsItsWidth",
+        FixRow{"TabOnlyLineNotAskedGetsTheMargin",
                "  \t\r\n",
                {},
-               kEightSpaces + "\r\n",
+               kMarginSpaces + "\r\n",
                {{kTabs, 1}}},
+        FixRow{"TabOnlyLineEmptiedWhereAsked",
+               "     a\r\n\t\r\n",
+               {2},
+               "     a\r\n\r\n",
+               {{kEmptied, 1}}},
         // Punctuation.
         FixRow{"Punctuation",
                "     \xE2\x80\x9CHi\xE2\x80\x9D \xE2\x80\x98x\xE2\x80\x99 "
@@ -153,6 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
                "c\xE2\x80\xA6\r\n",
                {},
                "     \"Hi\" 'x' a-b-c...\r\n",
+               {{kPunctuation, 1}}},
+        FixRow{"Signs",
+               "     \xC2\xA9 1994 ACME\xC2\xAE Tool\xE2\x84\xA2\r\n",
+               {},
+               "     (C) 1994 ACME(R) Tool(TM)\r\n",
                {{kPunctuation, 1}}},
         FixRow{
             "NoBreakSpaceInTheMargin", "\xC2\xA0    x\r\n", {}, "     x\r\n", {{kPunctuation, 1}}},
@@ -177,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixRow{"SecondCtrlZInTheTail",
                "\tx\x1A\t\x1A\n",
                {},
-               kEightSpaces + "x\x1A\t\x1A\n",
+               kMarginSpaces + "x\x1A\t\x1A\n",
                {{kTabs, 1}}},
         // Several at once, counted per kind.
         FixRow{
@@ -188,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
             "     \n"
             "     D\r\n",
             {3},
-            "     A - B\r\n" + kEightSpaces + "\"C\"\r\n\r\n     D\r\n",
+            "     A - B\r\n" + kMarginSpaces + "\"C\"\r\n\r\n     D\r\n",
             {{kBom, 1}, {kEnds, 3}, {kPunctuation, 2}, {kTabs, 1}, {kTrailing, 1}, {kEmptied, 1}}}),
     RowName());
 
@@ -244,11 +259,12 @@ TEST(FixReport, OneLinePerKindWithItsCount) {
     EXPECT_EQ(fix_report_line({FixKind::trailing_blanks, 2}),
               "trailing spaces and tabs removed: 2 lines");
     EXPECT_EQ(fix_report_line({FixKind::margin_tabs, 1}),
-              "tabs in the margin expanded to spaces: 1 line");
+              "margins of tabs and spaces made the five-space margin: 1 line");
     EXPECT_EQ(fix_report_line({FixKind::blank_empty_lines, 4}),
               "spaces removed from empty lines: 4 lines");
     EXPECT_EQ(fix_report_line({FixKind::punctuation, 3}),
-              "UTF-8 quotes, dashes, ellipses and non-breaking spaces changed to ASCII: 3 lines");
+              "UTF-8 quotes, dashes, ellipses, non-breaking spaces and (C) (R) (TM) signs changed "
+              "to ASCII: 3 lines");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "checks/advice_checks.h"
 #include "checks/field_table.h"
+#include "lint/fixes.h"
 #include "support/description.h"
 #include "support/session.h"
 
@@ -111,6 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"PDR206@33"}},
         LayoutRow{
             "TitleInLowerCase", Description().set(17, {":keywords: test"}).bytes(), {"PDR207@33"}},
+        LayoutRow{"ParagraphBreakInABlock",
+                  Description()
+                      .set(14, {":LONG DESCRIPTION:", "A first paragraph.", "", "A second one."})
+                      .bytes(),
+                  {"PDR210@" + std::to_string(Description().title_line(14) + 2)}},
+        LayoutRow{"ParagraphBreakOnTheTitleLinesValue",
+                  Description()
+                      .set(16, {":STARTUP INSTRUCTIONS: Type GO.", "", "Then press a key."})
+                      .bytes(),
+                  {"PDR210@" + std::to_string(Description().title_line(16) + 1)}},
         LayoutRow{"SpacesInAClosingLine",
                   with_line_inserted(with_line_removed(Description().bytes(), 49), 49, "     "),
                   {"PDR202@50"}}),
@@ -130,6 +141,29 @@ TEST(LintDescription, BlankClosingLineIsTheOneAFixMayEmpty) {
     EXPECT_EQ(result.findings.front().notes,
               (std::vector<std::string>{
                   "the line holds 5 spaces; an empty line must hold nothing; run pdrlint --fix"}));
+}
+
+// A closing line that holds a tab is emptied by the fix all the same.
+TEST(LintDescription, ClosingLineWithATabIsOneAFixMayEmpty) {
+    const std::string bytes =
+        with_line_inserted(with_line_removed(Description().bytes(), 49), 49, "  \t ");
+    const LintResult result = lint(bytes);
+    const lint::SettledFix fixed =
+        lint::fix_until_settled(bytes, result, {"README.PDR", std::nullopt, "README.PDR"});
+    EXPECT_EQ(fixed.fix.bytes, Description().bytes());
+    EXPECT_EQ(fixed.after.verdict.errors, 0);
+}
+
+// A closing line of NULs trims to nothing for the walk, but the fix empties only spaces and
+// tabs: no finding offers an edit that the fix would not make.
+TEST(LintDescription, ClosingLineOfNulsOffersNoFix) {
+    const std::string bytes =
+        with_line_inserted(with_line_removed(Description().bytes(), 49), 49, std::string(3, '\0'));
+    const LintResult result = lint(bytes);
+    ASSERT_FALSE(result.findings.empty());
+    for (const LintFinding& finding : result.findings) {
+        EXPECT_TRUE(finding.fixes.empty()) << code_id(finding.code) << "@" << finding.line;
+    }
 }
 
 TEST(LintDescription, WarningsThatNeverFailTheFile) {
@@ -242,37 +276,158 @@ bool pdrchk_passes(const std::string& bytes, bool stamped) {
     return out.find("PDRCHK successfuly verified") != std::string::npos;
 }
 
+// The bytes with each CR LF made `end`, built anew (MinGW's GCC warns of a replace in place).
+std::string with_line_ends(std::string_view bytes, std::string_view end) {
+    std::string converted;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t stop = std::min(bytes.find("\r\n", at), bytes.size());
+        converted += bytes.substr(at, stop - at);
+        if (stop < bytes.size()) {
+            converted += end;
+        }
+        at = stop + 2;
+    }
+    return converted;
+}
+
+// A file saved with LF or CR line ends: one finding at line 1 that names them and the lines
+// they make, then every other fault at the line it has once converted, the first one noting
+// it; the verdict stays pdrchk.exe's.
+TEST(LintDescription, LineEndsOtherThanCrLfAreOneFindingAndTheTextIsCheckedAsConverted) {
+    const std::string crlf =
+        Description().set(2, {":VERSION:"}).set(29, {":SUGGESTED BBS NAME: ABCDEFGH.ZIP"}).bytes();
+    const LintResult as_crlf = lint(crlf);
+    const auto lines = static_cast<std::size_t>(std::count(crlf.begin(), crlf.end(), '\n'));
+    struct Row {
+        std::string_view end;
+        std::string tally;
+        Severity severity;
+    };
+    for (const Row& row : {Row{"\n", "LF", Severity::error}, Row{"\r", "CR", Severity::warning}}) {
+        const LintResult result = lint(with_line_ends(crlf, row.end));
+        std::vector<std::string> expected = codes_and_lines(as_crlf);
+        expected.insert(expected.begin(), "PDR105@1");
+        EXPECT_EQ(codes_and_lines(result), expected) << row.tally;
+        const LintFinding& ends = result.findings.front();
+        EXPECT_EQ(ends.message, "the line ends are not CR LF: " + std::to_string(lines) + " " +
+                                    row.tally + "; " + std::to_string(lines) +
+                                    " lines once converted to CR LF");
+        EXPECT_EQ(ends.severity, row.severity);
+        EXPECT_EQ(result.verdict.errors, as_crlf.verdict.errors + (row.tally == "LF" ? 1 : 0));
+    }
+    const LintResult lf = lint(with_line_ends(crlf, "\n"));
+    const std::vector<std::string>& notes = lf.findings[1].notes;
+    EXPECT_NE(std::find_if(notes.begin(), notes.end(),
+                           [](const std::string& n) { return n.starts_with("line numbers are"); }),
+              notes.end());
+}
+
+// Every code's message, filled every way a finding can fill it, holds no token: no "{title}",
+// no "<title>", no "{n}" or "{m}".
+TEST(FindingMessage, NoPlaceholderReachesTheOutput) {
+    const Finding fillings[] = {
+        {FindingCode::line_too_long, 1},                 // nothing known
+        {FindingCode::line_too_long, 7, 0, 12},          // a number that names a field
+        {FindingCode::line_too_long, 7, 0, 2030},        // a limit that names no field
+        {FindingCode::line_too_long, 7, 0, 40, 41, 12},  // a limit, a measure, a field
+        {FindingCode::line_too_long, 7, 0, 0, 0, 33},    // a field only
+    };
+    for (auto code = 0; code <= static_cast<int>(kLastFindingCode); ++code) {
+        for (Finding finding : fillings) {
+            finding.code = static_cast<FindingCode>(code);
+            const std::string message = lint::finding_message(finding);
+            EXPECT_FALSE(message.empty()) << code_id(finding.code);
+            EXPECT_EQ(message.find_first_of("{}<>"), std::string::npos)
+                << code_id(finding.code) << ": " << message;
+        }
+    }
+}
+
+struct MessageRow {
+    const char* name;
+    std::string bytes;
+    FindingCode code;
+    std::string message;
+};
+
+// Rows print by their name, not as bytes.
+void PrintTo(const MessageRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class MeasuredMessage : public ::testing::TestWithParam<MessageRow> {};
+
+TEST_P(MeasuredMessage, GivesTheValueAndTheLimitAndNamesTheField) {
+    const MessageRow& row = GetParam();
+    const LintResult result = lint(row.bytes);
+    const auto found = std::find_if(result.findings.begin(), result.findings.end(),
+                                    [&](const LintFinding& f) { return f.code == row.code; });
+    ASSERT_NE(found, result.findings.end()) << ::testing::PrintToString(codes_and_lines(result));
+    EXPECT_EQ(found->message, row.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, MeasuredMessage,
+    ::testing::Values(
+        MessageRow{"OneLineDescription",
+                   Description().set(12, {":1 LINE DESCRIPTION: " + std::string(41, 'x')}).bytes(),
+                   FindingCode::one_line_too_long,
+                   "the 1-line description is longer than 40 characters or goes on to a second "
+                   "line: 41 characters, at most 40"},
+        MessageRow{"BbsNameBeforeTheDot",
+                   Description().set(27, {":SUGGESTED BBS NAME: ABCDEFGHI.ZIP"}).bytes(),
+                   FindingCode::invalid_bbs_name,
+                   "the BBS name must be a DOS file name with at most 7 characters before the "
+                   "dot: 9 characters before the dot, at most 7"},
+        MessageRow{"DistributionNamesItsTitle",
+                   Description()
+                       .set(29, {":GENERAL DESCRIPTION/AUTHORIZATION INFO:", "Free to share."})
+                       .bytes(),
+                   FindingCode::distribution_required,
+                   ":GENERAL DESCRIPTION/AUTHORIZATION INFO: needs its value on the title line"},
+        MessageRow{"SpaceAfterTheTitle", Description().set(2, {":VERSION:1.0"}).bytes(),
+                   FindingCode::space_required, "a space is required after the title :VERSION:"},
+        MessageRow{"EmptyFile", "", FindingCode::invalid_title,
+                   "expected the title :PROGRAM NAME:"}),
+    [](const ::testing::TestParamInfo<MessageRow>& row) { return std::string(row.param.name); });
+
+// A few random edits with the bytes the checks and fixes care about.
+std::string mutated(std::string bytes, std::mt19937& random) {
+    const std::string alphabet("\r\n\x1a\t :.-1SaZ \xe2\x80\x94", 16);
+    const int edits = std::uniform_int_distribution<>(1, 4)(random);
+    for (int edit = 0; edit < edits; ++edit) {
+        const std::size_t at =
+            std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random);
+        const char c =
+            alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        switch (std::uniform_int_distribution<>(0, 3)(random)) {
+            case 0:
+                bytes[at] = c;
+                break;
+            case 1:
+                bytes.insert(at, 1, c);
+                break;
+            case 2:
+                bytes.erase(at, 1);
+                break;
+            default:
+                bytes.insert(at, "\r\n");
+        }
+    }
+    return bytes;
+}
+
 // The same verdict on every input: an error exactly when pdrchk.exe does not pass the file.
 TEST(LintVerdict, AgreesWithPdrchkOnMutationsOfADescription) {
     Session stamping(Description().bytes());
     stamping.run();
     const std::vector<std::string> seeds{Description().bytes(), stamping.file(),
                                          passing_description(300)};
-    const std::string alphabet("\r\n\x1a\t :.-1SaZ \xe2\x80\x94", 16);
     std::mt19937 random(20261222);
     int disagreements = 0;
     for (int round = 0; round < 3000; ++round) {
         std::string bytes = seeds[static_cast<std::size_t>(round) % seeds.size()];
-        const int edits = std::uniform_int_distribution<>(1, 4)(random);
-        for (int edit = 0; edit < edits; ++edit) {
-            const std::size_t at =
-                std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random);
-            const char c = alphabet[std::uniform_int_distribution<std::size_t>(
-                0, alphabet.size() - 1)(random)];
-            switch (std::uniform_int_distribution<>(0, 3)(random)) {
-                case 0:
-                    bytes[at] = c;
-                    break;
-                case 1:
-                    bytes.insert(at, 1, c);
-                    break;
-                case 2:
-                    bytes.erase(at, 1);
-                    break;
-                default:
-                    bytes.insert(at, "\r\n");
-            }
-        }
+        bytes = mutated(std::move(bytes), random);
         const LintResult result = lint(bytes);
         const bool passes = pdrchk_passes(bytes, result.stamped);
         if ((result.verdict.errors == 0) != passes) {
@@ -283,6 +438,60 @@ TEST(LintVerdict, AgreesWithPdrchkOnMutationsOfADescription) {
             if (disagreements > 5) {
                 return;
             }
+        }
+    }
+}
+
+// A fix is refused only when it leaves more errors than the text split at every line end has:
+// the faults that LF line ends hid never count against it, and a refusal names the fix and the
+// error it would cause.
+TEST(FixRefusal, ComparesLikeWithLikeAndNamesTheFixAndTheFault) {
+    const lint::LintOptions options{"README.PDR", std::nullopt, "README.PDR"};
+    const std::string hidden = lf_only(Description().set(2, {":VERSION:"}).bytes());
+    const lint::SettledFix mended = lint::fix_until_settled(hidden, lint(hidden), options);
+    EXPECT_EQ(mended.after.verdict.errors, 1);  // the empty version, hidden by the LF line ends
+    EXPECT_EQ(lint::refusal_of(hidden, mended, options), std::nullopt);
+
+    const std::string clean = lf_only(Description().bytes());
+    const std::string worse = Description().set(2, {":VERSION:"}).bytes();
+    const lint::SettledFix harmful{
+        {worse, {{lint::FixKind::line_ends, 67}, {lint::FixKind::margin_tabs, 1}}}, lint(worse)};
+    EXPECT_EQ(lint::refusal_of(clean, harmful, options),
+              "not fixed: margins of tabs and spaces made the five-space margin: it would cause "
+              "PDR302 at line 3 (the version is required); only the line ends are converted");
+}
+
+// One --fix reaches the fixed point: fixing its output changes nothing, and a lint of it finds
+// nothing that a fix would mend; and the verdict after the fix is still pdrchk.exe's.
+TEST(FixProperty, OneRunReachesTheFixedPointOnMutationsOfADescription) {
+    const std::vector<std::string> seeds{Description().bytes(), lf_only(Description().bytes()),
+                                         passing_description(300)};
+    const lint::LintOptions options{"README.PDR", std::nullopt, "README.PDR"};
+    std::mt19937 random(20261224);
+    int failures = 0;
+    for (int round = 0; round < 2000 && failures <= 5; ++round) {
+        const std::string bytes =
+            mutated(seeds[static_cast<std::size_t>(round) % seeds.size()], random);
+        const LintResult before = lint(bytes);
+        if (before.stamped) {
+            continue;  // a stamped file is never fixed
+        }
+        const lint::SettledFix once = lint::fix_until_settled(bytes, before, options);
+        const lint::FixResult again =
+            lint::fix_description(once.fix.bytes, lint::fixes_of(once.after.findings));
+        const bool fixable_left =
+            std::any_of(once.after.findings.begin(), once.after.findings.end(),
+                        [](const LintFinding& f) { return !f.fixes.empty(); });
+        const bool agrees =
+            (once.after.verdict.errors == 0) == pdrchk_passes(once.fix.bytes, once.after.stamped);
+        if (again.changed() || fixable_left || !agrees) {
+            ++failures;
+            ADD_FAILURE() << "round " << round << ": changed again " << again.changed()
+                          << ", fixable left " << fixable_left << ", verdict agrees " << agrees
+                          << "\n"
+                          << ::testing::PrintToString(codes_and_lines(once.after)) << "\n"
+                          << ::testing::PrintToString(bytes) << "\n"
+                          << ::testing::PrintToString(once.fix.bytes);
         }
     }
 }
