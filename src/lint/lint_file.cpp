@@ -57,7 +57,12 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
     }
     const GuardedWrite write =
         rewrite_file({system, path, *opened.file, opened.write_access}, original, fixed.bytes);
-    if (write.state != WriteState::written) {
+    // A fixed file whose folder could not be flushed is in place all the same: what remains to
+    // report is what the fixed text holds.
+    if (write.state == WriteState::not_safe) {
+        outcome.notes.push_back(path + ": the fixes are written but not safe on disk (" +
+                                write.reason + ")");
+    } else if (write.state != WriteState::written) {
         outcome.notes.push_back(
             path + ": could not write the fixes (" + write.reason + ")" +
             (write.state == WriteState::unchanged ? ", the file is unchanged" : ""));

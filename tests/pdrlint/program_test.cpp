@@ -247,6 +247,22 @@ TEST(PdrlintFix, FailedWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(system.copies_left, 0);
 }
 
+// A fixed file whose folder cannot be flushed is in place: the run says so and reports what
+// the fixed text holds, not the faults the fixes mended.
+TEST(PdrlintFix, FixesInPlaceButNotFlushedAreReportedAsWritten) {
+    FakeSystem system;
+    const std::string original = lf_only(Description().bytes());
+    system.files["README.PDR"] = original;
+    system.files["TESTPROG.EXE"] = "";
+    system.failing_step = CopyStep::sync_folder;
+    const LintRun run = run_lint(system, {"--fix"});
+    EXPECT_NE(system.files["README.PDR"], original);
+    EXPECT_NE(run.out.find("the fixes are written but not safe on disk"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("could not write the fixes"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("[PDR105]"), std::string::npos) << run.out;
+}
+
 TEST(PdrlintRun, ColoursOnlyOnATerminalWithoutNoColor) {
     FakeSystem system;
     system.files["README.PDR"] = Description().set(2, {":VERSION:"}).bytes();
