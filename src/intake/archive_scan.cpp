@@ -11,30 +11,6 @@
 namespace pdrchk::lint {
 namespace {
 
-// The signatures of the formats a vendor receives, for a build that cannot read them.
-struct Signature {
-    std::size_t offset;
-    std::string_view bytes;
-};
-
-constexpr std::array kSignatures{
-    Signature{0, "PK\x03\x04"},
-    Signature{0, "PK\x05\x06"},
-    Signature{0, "7z\xBC\xAF\x27\x1C"},
-    Signature{0, "Rar!\x1A\x07"},
-    Signature{0, "MSCF"},
-    Signature{0, "\x1F\x8B"},
-    Signature{0, "\x1F\x9D"},
-    Signature{0, "\x04\x22\x4D\x18"},
-    Signature{0, "BZh"},
-    Signature{0,
-              "\xFD"
-              "7zXZ"},
-    Signature{0, "\x28\xB5\x2F\xFD"},
-    Signature{2, "-lh"},
-    Signature{257, "ustar"},
-};
-
 constexpr char kInnerSeparator = '!';
 constexpr std::size_t kReceiveBytes = 64 * 1024;
 
@@ -338,13 +314,6 @@ class AnswerGathering {
 };
 
 }  // namespace
-
-bool looks_like_archive(std::string_view first_bytes) {
-    return std::any_of(kSignatures.begin(), kSignatures.end(), [&](const Signature& s) {
-        return first_bytes.size() >= s.offset + s.bytes.size() &&
-               first_bytes.substr(s.offset, s.bytes.size()) == s.bytes;
-    });
-}
 
 bool may_be_archive(std::string_view first_bytes) {
     return looks_like_archive(first_bytes) || first_bytes.find('\0') != std::string_view::npos;

@@ -44,16 +44,11 @@ bool archives_supported();
 // of each archive such a build finds in a tree.
 inline constexpr std::string_view kNoArchivesReason = "archives are not supported in this build";
 
-// Whether the first bytes of a file are those of an archive this build reads; with no
-// archive support, whether they look like one of the common formats.
-bool looks_like_archive(std::string_view first_bytes);
 // Whether a file that starts with these bytes is worth handing to an archive reader: it looks
 // like an archive, or it is not text (every format the reader reads that has no signature in
 // these bytes has a NUL among them). A description is text, so checking one named on the
 // command line starts no reader.
 bool may_be_archive(std::string_view first_bytes);
-// How many first bytes looks_like_archive needs.
-inline constexpr std::size_t kArchiveSniffBytes = 512;
 
 // Why a reader's answer ended before its end frame.
 enum class ReaderTrouble { none, cannot_send, closed, timed_out, broke_protocol };

@@ -1,5 +1,8 @@
 #include "intake/reader_protocol.h"
 
+#include <algorithm>
+#include <array>
+
 namespace pdrchk::lint {
 
 std::optional<PayloadBounds> payload_bounds(std::uint8_t kind) {
@@ -59,6 +62,42 @@ std::uint64_t get_u64(std::string_view bytes) {
 
 FrameHeader read_header(std::string_view header) {
     return {static_cast<std::uint8_t>(header[4]), get_u32(header)};
+}
+
+namespace {
+
+// The first bytes of the formats a vendor receives: what tells an archive before libarchive,
+// or without it.
+struct Signature {
+    std::size_t offset;
+    std::string_view bytes;
+};
+
+constexpr std::array kSignatures{
+    Signature{0, "PK\x03\x04"},
+    Signature{0, "PK\x05\x06"},
+    Signature{0, "7z\xBC\xAF\x27\x1C"},
+    Signature{0, "Rar!\x1A\x07"},
+    Signature{0, "MSCF"},
+    Signature{0, "\x1F\x8B"},
+    Signature{0, "\x1F\x9D"},
+    Signature{0, "\x04\x22\x4D\x18"},
+    Signature{0, "BZh"},
+    Signature{0,
+              "\xFD"
+              "7zXZ"},
+    Signature{0, "\x28\xB5\x2F\xFD"},
+    Signature{2, "-lh"},
+    Signature{257, "ustar"},
+};
+
+}  // namespace
+
+bool looks_like_archive(std::string_view first_bytes) {
+    return std::any_of(kSignatures.begin(), kSignatures.end(), [&](const Signature& s) {
+        return first_bytes.size() >= s.offset + s.bytes.size() &&
+               first_bytes.substr(s.offset, s.bytes.size()) == s.bytes;
+    });
 }
 
 }  // namespace pdrchk::lint

@@ -80,4 +80,10 @@ inline constexpr unsigned kArchivesPerReader = 256;
 inline constexpr std::string_view kReaderProgram = "pdrlint-reader";
 inline constexpr std::string_view kReaderInstalledFolder = "../lib/pdrchk/";
 
+// Whether the first bytes of a file are those of an archive format the reader reads, by its
+// signature; the same on both sides of the protocol and in a build without archives.
+bool looks_like_archive(std::string_view first_bytes);
+// How many first bytes looks_like_archive needs.
+inline constexpr std::size_t kArchiveSniffBytes = 512;
+
 }  // namespace pdrchk::lint

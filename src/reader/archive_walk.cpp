@@ -23,7 +23,6 @@ namespace pdrchk::lint {
 namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
-constexpr std::size_t kSniffBytes = 512;
 
 struct ArchiveFreer {
     void operator()(archive* reader) const { archive_read_free(reader); }
@@ -246,7 +245,9 @@ class ArchivePass {
                              " KiB; the rest of the archive is unchecked";
                 break;
             }
-            if (archive_entry_filetype(entry) != AE_IFREG) {
+            // An entry without a name is neither a description nor a name a file list can
+            // hold, and the protocol carries no empty name.
+            if (name.empty() || archive_entry_filetype(entry) != AE_IFREG) {
                 continue;
             }
             if (is_description_entry(name) && pass.descriptions == kMaxArchivedDescriptions) {
@@ -409,31 +410,13 @@ void finish(const Pass& pass, Walk& walk) {
 
 // A file that libarchive cannot even open is damaged when it starts like an archive.
 bool starts_like_archive(HeldFile& file) {
-    static constexpr std::array<std::pair<std::size_t, std::string_view>, 11> kSignatures{{
-        {0, "PK\x03\x04"},
-        {0, "PK\x05\x06"},
-        {0, "7z\xBC\xAF\x27\x1C"},
-        {0, "Rar!\x1A\x07"},
-        {0, "MSCF"},
-        {0, "\x1F\x8B"},
-        {0, "BZh"},
-        {0,
-         "\xFD"
-         "7zXZ"},
-        {0, "\x28\xB5\x2F\xFD"},
-        {2, "-lh"},
-        {257, "ustar"},
-    }};
-    std::string first(kSniffBytes, '\0');
+    std::string first(kArchiveSniffBytes, '\0');
     const std::uint64_t size = file.size().value_or(0);
     first.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, first.size())));
     if (!file.read_at(0, first).ok()) {
         return false;
     }
-    return std::any_of(kSignatures.begin(), kSignatures.end(), [&](const auto& signature) {
-        const auto& [offset, bytes] = signature;
-        return first.size() >= offset + bytes.size() && first.substr(offset, bytes.size()) == bytes;
-    });
+    return looks_like_archive(first);
 }
 
 // libarchive gives names in the locale of the calling thread. In the C locale a name that the

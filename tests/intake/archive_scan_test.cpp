@@ -42,6 +42,20 @@ TEST(ArchiveScan, FindsTheDescriptionAndItsNeighbours) {
               (std::vector<std::string>{"TESTPROG.EXE", "readme.pdr"}));
 }
 
+// An entry without a name beside a description at the archive's root: the description is
+// checked, and the reader keeps to its protocol, which has no empty name. (libarchive's zip
+// writer makes no readable zip of such an entry; a tar holds one.)
+TEST(ArchiveScan, EntryWithoutANameIsPassedOver) {
+    for (const Kind kind : {Kind::tar_gz}) {
+        const ArchiveScan found = scan(make_archive(
+            kind, {{"README.PDR", testing::Description().bytes()}, {"", "x"}, {"A.EXE", "MZ"}}));
+        EXPECT_EQ(found.fault, "");
+        ASSERT_EQ(found.descriptions.size(), 1U);
+        EXPECT_EQ(found.descriptions[0].neighbours,
+                  (std::vector<std::string>{"A.EXE", "README.PDR"}));
+    }
+}
+
 TEST(ArchiveScan, NeighboursComeFromTheEntrysOwnFolderWhateverItsName) {
     // "!" also parts the archive from the entry in the shown path.
     const ArchiveScan found =
