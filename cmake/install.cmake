@@ -99,7 +99,11 @@ function(pdrchk_wrap variable columns)
         while(length GREATER columns)
             string(SUBSTRING "${line}" 0 ${columns} head)
             string(FIND "${head}" " " blank REVERSE)
-            if(blank LESS_EQUAL indent_length)
+            # A blank among the line's own leading blanks breaks nothing: the rest would come
+            # back as wide, for ever.
+            string(REGEX MATCH "^ +" lead "${line}")
+            string(LENGTH "${lead}" lead_length)
+            if(blank LESS_EQUAL indent_length OR blank LESS lead_length)
                 break()  # one word wider than the page: left as it is
             endif()
             string(SUBSTRING "${line}" 0 ${blank} head)

@@ -863,7 +863,11 @@ OpenedFile open_for_writing(const std::string& path) {
         return {std::make_unique<PosixHeldFile>(fd, Place{}), std::move(why_not_written)};
     }
     struct stat info {};
-    ::fstat(fd, &info);
+    if (::fstat(fd, &info) != 0) {
+        // Its place cannot be judged without its identity: it is read, never written.
+        const IoStatus why_not_written = errno_status(errno);
+        return {std::make_unique<PosixHeldFile>(fd, Place{}), why_not_written};
+    }
     Place place;
     if (const std::optional<std::string> unsafe = find_place(path, info, place)) {
         return {std::make_unique<PosixHeldFile>(fd, Place{}), IoStatus::failure(*unsafe)};

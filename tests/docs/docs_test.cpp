@@ -1,6 +1,6 @@
 // The documentation cannot drift from the program: every text the program prints is in the
 // message table, the table names no text the program does not print, every finding code has its
-// row and the document names no code that does not exist, the layout guide keeps the layout it
+// row and messages.md names no code that does not exist, the layout guide keeps the layout it
 // describes, and the template holds every title in order.
 #include <gtest/gtest.h>
 
