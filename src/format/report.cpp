@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
 
 namespace pdrchk::lint {
 namespace {
@@ -54,6 +55,8 @@ std::string_view verdict_name(RowVerdict verdict) {
             return "no-description";
         case RowVerdict::unstamped:
             return "unstamped";
+        case RowVerdict::not_an_archive:
+            return "not-an-archive";
     }
     return "fail";
 }
@@ -141,6 +144,9 @@ void Tally::count(RowVerdict verdict) {
         case RowVerdict::unstamped:
             ++unstamped;
             break;
+        case RowVerdict::not_an_archive:
+            ++not_an_archive;
+            break;
     }
 }
 
@@ -155,17 +161,19 @@ std::string with_separators(std::uint64_t number) {
 
 std::string summary_line(const Tally& tally, double seconds) {
     std::string line = counted(tally.descriptions, "description", "descriptions");
-    if (tally.folders > 0 || tally.archives > 0) {
-        line += " in ";
-        if (tally.archives > 0) {
-            line += counted(tally.archives, "archive", "archives");
-        }
-        if (tally.folders > 0 && tally.archives > 0) {
-            line += " and ";
-        }
-        if (tally.folders > 0) {
-            line += counted(tally.folders, "folder", "folders");
-        }
+    std::vector<std::string> places;
+    if (tally.archives > 0) {
+        places.push_back(counted(tally.archives, "archive", "archives"));
+    }
+    if (tally.folders > 0) {
+        places.push_back(counted(tally.folders, "folder", "folders"));
+    }
+    if (tally.others > 0) {
+        places.push_back(counted(tally.others, "other file", "other files"));
+    }
+    for (std::size_t index = 0; index < places.size(); ++index) {
+        line += index == 0 ? " in " : index + 1 == places.size() ? " and " : ", ";
+        line += places[index];
     }
     line += ": " + with_separators(tally.pass) + " pass, " + with_separators(tally.stamped) +
             " stamped, ";
@@ -181,6 +189,9 @@ std::string summary_line(const Tally& tally, double seconds) {
     }
     if (tally.no_description > 0) {
         line += ", " + with_separators(tally.no_description) + " without a description";
+    }
+    if (tally.not_an_archive > 0) {
+        line += ", " + counted(tally.not_an_archive, "not an archive", "not archives");
     }
     std::array<char, 32> elapsed{};
     std::snprintf(elapsed.data(), elapsed.size(), "; %.1f s", seconds);

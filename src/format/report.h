@@ -10,7 +10,16 @@
 
 namespace pdrchk::lint {
 
-enum class RowVerdict { pass, stamped, stamp_fails, fail, unreadable, no_description, unstamped };
+enum class RowVerdict {
+    pass,
+    stamped,
+    stamp_fails,
+    fail,
+    unreadable,
+    no_description,
+    unstamped,
+    not_an_archive,  // a file outside every submission that is no archive
+};
 
 std::string_view verdict_name(RowVerdict verdict);
 // Whether the verdict makes the run's exit status 1.
@@ -49,6 +58,7 @@ struct Tally {
     std::uint64_t descriptions = 0;
     std::uint64_t folders = 0;   // submissions that are folders
     std::uint64_t archives = 0;  // submissions that are archives
+    std::uint64_t others = 0;    // submissions that are files but no archives
     std::uint64_t pass = 0;
     std::uint64_t stamped = 0;
     std::uint64_t stamp_fails = 0;
@@ -56,6 +66,7 @@ struct Tally {
     std::uint64_t unstamped = 0;
     std::uint64_t unreadable = 0;
     std::uint64_t no_description = 0;
+    std::uint64_t not_an_archive = 0;
 
     void count(RowVerdict verdict);
 };

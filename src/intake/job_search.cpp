@@ -20,6 +20,8 @@ Job::Kind job_kind_of(WalkFound::Kind kind) {
             return Job::Kind::candidate;
         case WalkFound::Kind::unlistable:
             return Job::Kind::unlistable;
+        case WalkFound::Kind::no_description:
+            return Job::Kind::no_description;
         case WalkFound::Kind::loop:
         case WalkFound::Kind::link_out:
             return Job::Kind::loop;
@@ -116,7 +118,7 @@ bool JobSearch::walk_path(std::size_t index, const std::string& folder, const Pu
     walked_[index] = 1;
     // Without archive support the files are still offered: an archive among them gets a row
     // that says it was not read.
-    const WalkOptions walk{settings_.follow, true};
+    const WalkOptions walk{settings_.follow, true, settings_.excludes};
     return walk_tree(system_, folder, walk, [&](WalkFound found) {
         if (!in_shard(found.path, folder, index)) {
             return true;

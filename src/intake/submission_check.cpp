@@ -11,6 +11,7 @@
 #include "format/output.h"
 #include "format/utf8.h"
 #include "intake/archive_scan.h"
+#include "layout/text.h"
 #include "lint/lint_file.h"
 #include "platform/system.h"
 #include "verdict/locate.h"
@@ -21,6 +22,11 @@ namespace {
 // How long a file that another process has locked is waited for, at each of its two tries: the
 // second comes at the end of the scan, so a lock held for a while costs no more than this.
 constexpr std::chrono::milliseconds kBusyFileWait{200};
+// An HTML page saved under an archive's name (a failed download) starts so, past blanks.
+constexpr std::string_view kHtmlDoctype = "<!DOCTYPE HTML";
+constexpr std::string_view kHtmlOpening = "<HTML";
+constexpr std::size_t kHtmlSniffBytes = 64;
+constexpr unsigned char kFirstPrintable = 0x20;
 
 void complain(Checked& checked, const std::string& shown, std::string_view why) {
     checked.err += "pdrlint: " + printable_name(shown) + ": " + printable_name(why) + "\n";
@@ -34,6 +40,33 @@ void unreadable_row(Checked& checked, const std::string& shown, const std::strin
 void no_description_row(Checked& checked, const std::string& shown, const std::string& why) {
     complain(checked, shown, why);
     checked.rows.push_back({shown, RowVerdict::no_description, {}, 0, 0, {}, 0, why});
+}
+
+// What the first bytes of a file that is no archive look like, for its row.
+std::string looks_like(std::string_view first) {
+    if (first.empty()) {
+        return "empty";
+    }
+    std::string start = upper_case(first.substr(0, kHtmlSniffBytes));
+    const std::size_t text_at = start.find_first_not_of(" \t\r\n");
+    if (text_at != std::string::npos &&
+        (start.compare(text_at, kHtmlDoctype.size(), kHtmlDoctype) == 0 ||
+         start.compare(text_at, kHtmlOpening.size(), kHtmlOpening) == 0)) {
+        return "HTML text";
+    }
+    const bool text = std::all_of(first.begin(), first.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= kFirstPrintable || byte == '\t' || byte == '\r' || byte == '\n';
+    });
+    return text ? "text" : "unknown data";
+}
+
+void not_an_archive_row(Checked& checked, const std::string& shown, std::string_view first) {
+    const std::string why = looks_like(first);
+    complain(checked, shown, "not an archive (" + why + ")");
+    checked.rows.push_back({shown, RowVerdict::not_an_archive, {}, 0, 0, {}, 0, why});
+    checked.others = 1;
+    checked.read = true;
 }
 
 // What a job's check starts from, and starts again from when a way of reading it gives up.
@@ -82,6 +115,9 @@ void SubmissionCheck::check_job(const Job& job, Checked& checked) const {
                 checked.archives = 1;
                 checked.read = true;
                 unreadable_row(checked, job.path, std::string(kNoArchivesReason));
+            }
+            if (checked.rows.empty()) {
+                not_an_archive_row(checked, job.path, first_bytes(job.path));
             }
             break;
         case Job::Kind::unlistable:

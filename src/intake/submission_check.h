@@ -36,6 +36,7 @@ struct Checked {
     std::vector<SarifEntry> sarif;
     int folders = 0;
     int archives = 0;
+    int others = 0;            // files outside every submission that are no archives
     bool read = false;         // something of its PATH was read
     bool no_archives = false;  // an archive, in a build that cannot read archives
     std::size_t path_index = 0;

@@ -278,7 +278,8 @@ TEST_F(PdrlintTree, EntryThatExpandsPastTheCapIsReadOnlyToIt) {
     put("BOMB.TGZ", make_archive(ArchiveKind::tar_gz, entries));
     put("BOMB.ZIP", make_archive(ArchiveKind::zip, entries));
     passing_folder("Z");
-    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    // Strays beside the submissions, each a row of its own unless excluded.
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV", "--exclude", "F*"});
     EXPECT_EQ(ran.signal, 0);
     EXPECT_EQ(ran.exit_status, 0) << err_;
     std::string expected;
@@ -332,12 +333,41 @@ TEST_F(PdrlintTree, DamagedArchivesAreRowsAndTheScanGoesOn) {
                             "IN/E/README.PDR,pass,,0,0,,,\r\n");
 }
 
+// What a real reader makes of strays named as archives, beside real archives in a date folder
+// and a folder that holds a program but no description.
+TEST_F(PdrlintTree, StraysAndFoldersWithoutDescriptionsAreRowsOfTheirOwn) {
+    put("2026-12-01/GOOD.ZIP",
+        make_archive(ArchiveKind::zip,
+                     {{"README.PDR", Description().bytes()}, {"TESTPROG.EXE", "MZ"}}));
+    put("2026-12-01/EMPTY.ZIP", "");
+    put("2026-12-01/ERROR.ZIP", "<html><head><title>502 Bad Gateway</title></head></html>\n");
+    put("2026-12-01/JUNK.ZIP", noise(3000));
+    put("NODESC/PROG.EXE", "MZ");
+    put("NODESC/DOCS/MANUAL.TXT", "");
+    put("index.txt", "uploads of the day\n");
+    fs::create_directories(work_ / "IN/EMPTY");
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV", "--exclude", "index.txt"});
+    EXPECT_EQ(ran.exit_status, 1);
+    EXPECT_EQ(report(), std::string(kCsvHeader) +
+                            "IN/2026-12-01/EMPTY.ZIP,not-an-archive,,0,0,,,empty\r\n"
+                            "IN/2026-12-01/ERROR.ZIP,not-an-archive,,0,0,,,HTML text\r\n"
+                            "IN/2026-12-01/GOOD.ZIP!README.PDR,pass,,0,0,,,\r\n"
+                            "IN/2026-12-01/JUNK.ZIP,not-an-archive,,0,0,,,unknown data\r\n"
+                            "IN/EMPTY,no-description,,0,0,,,an empty folder\r\n"
+                            "IN/NODESC,no-description,,0,0,,,no README.PDR in this folder\r\n");
+    EXPECT_EQ(timeless(ran.out), "IN/2026-12-01/GOOD.ZIP!README.PDR" + std::string(kPasses) +
+                                     "1 description in 1 archive, 2 folders and 3 other files: 1 "
+                                     "pass, 0 stamped, 0 fail, 2 without a description, 3 not "
+                                     "archives\n");
+}
+
 TEST_F(PdrlintTree, FolderOfManyFilesIsWalkedThrough) {
     for (int n = 0; n < 20000; ++n) {
         std::ofstream(work_ / "IN" / ("F" + std::to_string(n)));
     }
     passing_folder("Z");
-    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    // Strays beside the submissions, each a row of its own unless excluded.
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV", "--exclude", "F*"});
     EXPECT_EQ(ran.exit_status, 0) << err_;
     EXPECT_EQ(timeless(ran.out), "IN/Z/README.PDR" + std::string(kPasses) +
                                      "1 description in 1 folder: 1 pass, 0 stamped, 0 fail\n");

@@ -271,12 +271,15 @@ TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
     EXPECT_EQ(run_pdrlint(system), 1);
     EXPECT_EQ(system.out,
               "IN\\GOOD.BIN!README.PDR: passes; pdrchk.exe will stamp it\n"
-              "1 description in 2 archives: 1 pass, 0 stamped, 0 fail, 1 without a description; "
-              "0.0 s\n");
-    EXPECT_EQ(system.err, "pdrlint: IN\\EMPTY.ZIP: no README.PDR in this archive\n");
+              "1 description in 2 archives and 1 other file: 1 pass, 0 stamped, 0 fail, 1 "
+              "without a description, 1 not an archive; 0.0 s\n");
+    EXPECT_EQ(system.err,
+              "pdrlint: IN\\EMPTY.ZIP: no README.PDR in this archive\n"
+              "pdrlint: IN\\NOTES.TXT: not an archive (text)\n");
     EXPECT_EQ(system.files["R.CSV"].substr(system.files["R.CSV"].find('\n') + 1),
               "IN\\EMPTY.ZIP,no-description,,0,0,,,no README.PDR in this archive\r\n"
-              "IN\\GOOD.BIN!README.PDR,pass,,0,0,,,\r\n");
+              "IN\\GOOD.BIN!README.PDR,pass,,0,0,,,\r\n"
+              "IN\\NOTES.TXT,not-an-archive,,0,0,,,text\r\n");
 }
 
 // A description named on the command line is text: it is checked without a reader being

@@ -152,8 +152,9 @@ TEST(IntakeWalk, ALinkOutOfTheTreeIsARowAndIsNotOpened) {
     system.links["IN\\OUT.ZIP"] = "SECRET\\SHADOW";
     EXPECT_EQ(run(system, {"-r", "IN", "--sort"}), 1);
     const std::string out = "a symbolic link out of the tree; not followed";
-    EXPECT_EQ(system.err,
-              "pdrlint: IN\\A\\README.PDR: " + out + "\npdrlint: IN\\OUT.ZIP: " + out + "\n");
+    // The file the link within the tree leads to lies beside the submissions: a stray of its own.
+    EXPECT_EQ(system.err, "pdrlint: IN\\A\\README.PDR: " + out + "\npdrlint: IN\\OUT.ZIP: " + out +
+                              "\npdrlint: IN\\SHARED.PDR: not an archive (text)\n");
     EXPECT_NE(system.out.find("IN\\B\\README.PDR: passes"), std::string::npos) << system.out;
     for (const std::string& opened : system.opened) {
         EXPECT_NE(opened, "IN\\A\\README.PDR");

@@ -256,7 +256,6 @@ void fill_intake(FakeSystem& system) {
     system.files["IN\\B\\EXTRA.DAT"] = "";
     system.files["IN\\C\\D\\README.PDR"] = Description().bytes();
     system.files["IN\\C\\D\\TESTPROG.EXE"] = "";
-    system.files["IN\\C\\NOTES.TXT"] = "";
     system.links["IN\\C\\LOOP"] = "IN";
     system.devices.insert("IN\\FIFO");
     system.unlistable.insert("IN\\LOCKED");
@@ -299,14 +298,17 @@ TEST(PdrlintTree, LinkBackUpIsReportedOnceAndNotFollowed) {
     FakeSystem system;
     fill_intake(system);
     system.unlistable.clear();
+    // LOCKED, listed now, is empty: a submission without a description.
+    const std::string empty = "pdrlint: IN\\LOCKED: an empty folder\n";
     const LintRun plain = run_lint(system, {"-r", "IN"});
-    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(plain.err, empty);
     const LintRun followed = run_lint(system, {"-r", "--follow", "IN"});
     EXPECT_EQ(followed.err,
               "pdrlint: IN\\C\\LOOP: a symbolic link back to a folder that holds it; not "
-              "followed\n");
-    EXPECT_NE(followed.out.find("4 descriptions in 3 folders: 2 pass, 0 stamped, 1 fail, 1 "
-                                "unreadable"),
+              "followed\n" +
+                  empty);
+    EXPECT_NE(followed.out.find("4 descriptions in 4 folders: 2 pass, 0 stamped, 1 fail, 1 "
+                                "unreadable, 1 without a description"),
               std::string::npos)
         << followed.out;
 }
@@ -422,7 +424,7 @@ TEST(PdrlintTree, ShardsSplitTheSubmissionsWithoutOverlap) {
         }
         std::sort(lines->begin(), lines->end());
     }
-    EXPECT_EQ(all.size(), 3U);
+    EXPECT_EQ(all.size(), 4U);  // A, B, C\D and the empty LOCKED
     EXPECT_EQ(parts, all);
 }
 

@@ -1,0 +1,156 @@
+// The walk's sorting of a tree into submissions: every file and folder in exactly one, strays a
+// row each unless excluded, and the patterns that exclude them.
+#include "intake/tree_walk.h"
+
+#include <gtest/gtest.h>
+
+#include "pdrlint/program.h"
+#include "support/description.h"
+#include "support/fake_system.h"
+
+namespace pdrchk::testing {
+namespace {
+
+struct PatternCase {
+    std::string_view pattern;
+    std::string_view name;
+    bool matches;
+};
+
+TEST(WalkPatterns, MatchAsAShellDoes) {
+    const PatternCase cases[] = {
+        {"index.txt", "index.txt", true},
+        {"index.txt", "index.txt2", false},
+        {"*.sfv", "DISK1.sfv", true},
+        {"*.sfv", ".sfv", true},
+        {"*.sfv", "DISK1.sfv.zip", false},
+        {"*", "", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYcZ", false},
+        {"?.ZIP", "A.ZIP", true},
+        {"?.ZIP", ".ZIP", false},
+        {"[ab]1", "b1", true},
+        {"[ab]1", "c1", false},
+        {"[!ab]1", "c1", true},
+        {"[!ab]1", "a1", false},
+        {"DISK[0-9]", "DISK7", true},
+        {"DISK[0-9]", "DISKA", false},
+        {"[]]x", "]x", true},
+        {"[x", "[x", true},
+        {"", "", true},
+        {"", "a", false},
+        {"**.txt", "a.txt", true},
+        {"*a", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", false},
+    };
+    for (const PatternCase& c : cases) {
+        EXPECT_EQ(lint::matches_pattern(c.pattern, c.name), c.matches)
+            << c.pattern << " against " << c.name;
+    }
+}
+
+TEST(WalkPatterns, ArchivesAreKnownByTheirEndingsInAnyCase) {
+    for (const char* name : {"A.ZIP", "a.zip", "B.tar.gz", "C.TGZ", "D.7z", "E.rar", "F.LZH"}) {
+        EXPECT_TRUE(lint::has_archive_name(name)) << name;
+    }
+    for (const char* name : {"index.txt", "PROG.EXE", ".zip", "ZIP", "A.ZIP.TXT", "README.PDR"}) {
+        EXPECT_FALSE(lint::has_archive_name(name)) << name;
+    }
+}
+
+struct Ran {
+    int status;
+    std::string err;
+    std::string report;
+};
+
+Ran run(FakeSystem& system, std::vector<std::string> args) {
+    system.out.clear();
+    system.err.clear();
+    system.args = std::move(args);
+    const int status = lint::run_pdrlint(system);
+    const std::string& report = system.files["R.CSV"];
+    return {status, system.err, report.substr(report.find('\n') + 1)};
+}
+
+// A vendor's intake with each kind of place the definition names.
+void fill_intake(FakeSystem& system) {
+    for (const char* folder :
+         {"IN", "IN\\A", "IN\\DAY", "IN\\DAY\\P", "IN\\DAY\\P\\SRC", "IN\\EMPTY", "IN\\NODESC",
+          "IN\\NODESC\\SUB", "IN\\NESTED", "IN\\NESTED\\Q"}) {
+        system.directories.insert(folder);
+    }
+    system.files["IN\\A\\README.PDR"] = Description().bytes();
+    system.files["IN\\A\\TESTPROG.EXE"] = "";
+    // A date folder of submissions, one with a folder of its own.
+    system.files["IN\\DAY\\P\\readme.pdr"] = Description().bytes();
+    system.files["IN\\DAY\\P\\TESTPROG.EXE"] = "";
+    system.files["IN\\DAY\\P\\SRC\\MAIN.C"] = "";
+    // Files but no description: a submission, and what lies below belongs to it.
+    system.files["IN\\NODESC\\PROG.EXE"] = "MZ";
+    system.files["IN\\NODESC\\SUB\\README.PDR"] = Description().bytes();
+    // Folders of folders are walked down to their submissions.
+    system.files["IN\\NESTED\\Q\\README.PDR"] = Description().bytes();
+    system.files["IN\\NESTED\\Q\\TESTPROG.EXE"] = "";
+    // Strays beside the submissions.
+    system.files["IN\\index.txt"] = "list of today's uploads\n";
+    system.files["IN\\DISKS.sfv"] = "A.ZIP 01234567\n";
+    system.files["IN\\DAY\\EMPTY.ZIP"] = "";
+    system.files["IN\\DAY\\ERROR.ZIP"] = "\n<!DOCTYPE html><html><body>Not found</body></html>";
+    system.files["IN\\DAY\\JUNK.ZIP"] = std::string("\x01\x02\x00\xff junk", 9);
+}
+
+TEST(WalkSubmissions, EveryFileAndFolderIsInExactlyOneRow) {
+    FakeSystem system;
+    fill_intake(system);
+    const Ran ran = run(system, {"-r", "IN", "--report=R.CSV", "-q"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.report,
+              "IN\\A\\README.PDR,pass,,0,0,,,\r\n"
+              "IN\\DAY\\EMPTY.ZIP,not-an-archive,,0,0,,,empty\r\n"
+              "IN\\DAY\\ERROR.ZIP,not-an-archive,,0,0,,,HTML text\r\n"
+              "IN\\DAY\\JUNK.ZIP,not-an-archive,,0,0,,,unknown data\r\n"
+              "IN\\DAY\\P\\readme.pdr,pass,,0,0,,,\r\n"
+              "IN\\DISKS.sfv,not-an-archive,,0,0,,,text\r\n"
+              "IN\\EMPTY,no-description,,0,0,,,an empty folder\r\n"
+              "IN\\NESTED\\Q\\README.PDR,pass,,0,0,,,\r\n"
+              "IN\\NODESC,no-description,,0,0,,,no README.PDR in this folder\r\n"
+              "IN\\index.txt,not-an-archive,,0,0,,,text\r\n");
+    EXPECT_EQ(ran.err,
+              "pdrlint: IN\\DAY\\EMPTY.ZIP: not an archive (empty)\n"
+              "pdrlint: IN\\DAY\\ERROR.ZIP: not an archive (HTML text)\n"
+              "pdrlint: IN\\DAY\\JUNK.ZIP: not an archive (unknown data)\n"
+              "pdrlint: IN\\DISKS.sfv: not an archive (text)\n"
+              "pdrlint: IN\\EMPTY: an empty folder\n"
+              "pdrlint: IN\\NODESC: no README.PDR in this folder\n"
+              "pdrlint: IN\\index.txt: not an archive (text)\n");
+    // What belongs to a submission is never opened on its own.
+    for (const std::string& opened : system.opened) {
+        EXPECT_NE(opened, "IN\\NODESC\\SUB\\README.PDR");
+        EXPECT_NE(opened, "IN\\DAY\\P\\SRC\\MAIN.C");
+    }
+}
+
+TEST(WalkSubmissions, ExcludedStraysAreNotThere) {
+    FakeSystem system;
+    fill_intake(system);
+    const Ran ran =
+        run(system, {"-r", "IN", "--report=R.CSV", "-q", "--exclude", "index.txt", "--exclude",
+                     "*.sfv", "--exclude", "[EJ][MU]*.ZIP", "--exclude", "EMPTY"});
+    EXPECT_EQ(ran.report,
+              "IN\\A\\README.PDR,pass,,0,0,,,\r\n"
+              "IN\\DAY\\ERROR.ZIP,not-an-archive,,0,0,,,HTML text\r\n"
+              "IN\\DAY\\P\\readme.pdr,pass,,0,0,,,\r\n"
+              "IN\\NESTED\\Q\\README.PDR,pass,,0,0,,,\r\n"
+              "IN\\NODESC,no-description,,0,0,,,no README.PDR in this folder\r\n");
+    // Excluding the only file of a folder beside its folder makes it a grouping folder.
+    EXPECT_NE(run(system, {"-r", "IN", "--report=R.CSV", "-q", "--exclude", "PROG.EXE"})
+                  .report.find("IN\\NODESC\\SUB\\README.PDR,pass"),
+              std::string::npos);
+    const Ran without =
+        run(system, {"-r", "IN\\NODESC", "--report=R.CSV", "-q", "--exclude", "PROG.EXE"});
+    EXPECT_EQ(without.status, 0);
+    EXPECT_EQ(without.report, "IN\\NODESC\\SUB\\README.PDR,pass,,0,1,,,\r\n");
+}
+
+}  // namespace
+}  // namespace pdrchk::testing
