@@ -86,7 +86,9 @@ std::string csv_field(std::string_view value) {
 }
 
 void append_csv_header(std::string& out) {
-    out += "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason";
+    out +=
+        "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason,"
+        "submission";
     out += kCsvLineEnd;
 }
 
@@ -104,6 +106,8 @@ void append_csv_row(std::string& out, const ReportRow& row) {
     }
     out += ',';
     out += csv_field(row.reason);
+    out += ',';
+    out += csv_field(row.submission);
     out += kCsvLineEnd;
 }
 
@@ -117,6 +121,7 @@ void append_json_row(std::string& out, const ReportRow& row) {
     object["first_error_code"] = text_or_null(row.first_error_code);
     object["first_error_line"] = number_or_null(row.first_error_line);
     object["reason"] = text_or_null(row.reason);
+    object["submission"] = row.submission;
     out += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     out += '\n';
 }

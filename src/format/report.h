@@ -34,6 +34,10 @@ struct ReportRow {
     std::string first_error_code;  // "PDR302", empty when there is no error
     int first_error_line = 0;      // 0 when unknown or there is no error
     std::string reason;            // why it is unreadable or has no description
+    // The submission the row belongs to: the folder of a description found by the walk, the
+    // archive of one inside it, else the path itself. The last column, so that the reports
+    // of consumers that count columns keep their places.
+    std::string submission = {};
 };
 
 // --- CSV (RFC 4180) ------------------------------------------------------------------------
@@ -48,7 +52,7 @@ void append_csv_row(std::string& out, const ReportRow& row);
 
 // --- JSON lines ------------------------------------------------------------------------------
 //   {"path":..,"verdict":"fail","verification_id":null,"errors":1,"warnings":0,
-//    "first_error_code":"PDR302","first_error_line":3,"reason":null}
+//    "first_error_code":"PDR302","first_error_line":3,"reason":null,"submission":"IN/A"}
 // Bytes of a name that are not UTF-8 become U+FFFD. Lines end in LF, so the reports of
 // several runs concatenate into one.
 void append_json_row(std::string& out, const ReportRow& row);

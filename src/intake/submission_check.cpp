@@ -27,6 +27,8 @@ constexpr std::string_view kHtmlDoctype = "<!DOCTYPE HTML";
 constexpr std::string_view kHtmlOpening = "<HTML";
 constexpr std::size_t kHtmlSniffBytes = 64;
 constexpr unsigned char kFirstPrintable = 0x20;
+// Between the folders of a path inside an archive, as the reader shows it.
+constexpr char kInnerSeparator = '/';
 
 void complain(Checked& checked, const std::string& shown, std::string_view why) {
     checked.err += "pdrlint: " + printable_name(shown) + ": " + printable_name(why) + "\n";
@@ -69,6 +71,37 @@ void not_an_archive_row(Checked& checked, const std::string& shown, std::string_
     checked.read = true;
 }
 
+// Whether the inner path `left` comes before `right` as the walk orders a tree: folder by folder,
+// so that "A/B" comes before "A-B" although "/" is the greater byte.
+bool in_path_order(std::string_view left, std::string_view right) {
+    const auto rank = [](char c) {
+        return c == kInnerSeparator ? -1 : static_cast<int>(static_cast<unsigned char>(c));
+    };
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                        [&](char a, char b) { return rank(a) < rank(b); });
+}
+
+// An archive that could not be read through is one submission, one row: the descriptions
+// read whole before the fault keep their verdicts, each with the fault as its reason and one
+// warning more; only an archive with none of them is an unreadable row.
+void archive_fault(Checked& checked, const std::string& shown, const std::string& fault) {
+    bool kept = false;
+    for (ReportRow& row : checked.rows) {
+        if (row.verdict != RowVerdict::unreadable) {
+            ++row.warnings;
+            row.reason = row.reason.empty() ? fault : row.reason + "; " + fault;
+            kept = true;
+        } else if (row.reason == fault) {
+            kept = true;  // the entry the fault stopped at says it already
+        }
+    }
+    if (kept) {
+        complain(checked, shown, fault);
+    } else {
+        unreadable_row(checked, shown, fault);
+    }
+}
+
 // What a job's check starts from, and starts again from when a way of reading it gives up.
 Checked nothing_yet(const Job& job) {
     Checked checked;
@@ -96,7 +129,24 @@ Checked SubmissionCheck::check(const Job& job) const {
         checked = nothing_yet(job);
         unreadable_row(checked, job.path, "out of memory");
     }
+    const std::string submission = submission_of(job);
+    for (ReportRow& row : checked.rows) {
+        row.submission = submission;
+    }
     return checked;
+}
+
+// A description found by the walk stands for its folder; anything else for itself.
+std::string SubmissionCheck::submission_of(const Job& job) const {
+    if (job.kind != Job::Kind::description) {
+        return job.path;
+    }
+    std::string folder = job.folder;
+    const std::string_view separators = system_.path_style().separators;
+    if (folder.size() > 1 && separators.find(folder.back()) != std::string_view::npos) {
+        folder.pop_back();
+    }
+    return folder.empty() ? std::string(".") : folder;
 }
 
 void SubmissionCheck::check_job(const Job& job, Checked& checked) const {
@@ -199,7 +249,15 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
     }
     checked.archives = 1;
     checked.read = true;
+    std::vector<const ArchivedDescription*> in_order;
     for (const ArchivedDescription& found : scan.descriptions) {
+        in_order.push_back(&found);
+    }
+    std::stable_sort(in_order.begin(), in_order.end(), [](const auto* left, const auto* right) {
+        return in_path_order(left->shown, right->shown);
+    });
+    for (const ArchivedDescription* each : in_order) {
+        const ArchivedDescription& found = *each;
         if (!found.fault.empty()) {
             unreadable_row(checked, found.shown, found.fault);
             continue;
@@ -217,7 +275,7 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
                            std::to_string(kMaxArchivedDescriptions) + " are unchecked");
     }
     if (!scan.fault.empty()) {
-        unreadable_row(checked, job.path, scan.fault);
+        archive_fault(checked, job.path, scan.fault);
     } else if (scan.descriptions.empty()) {
         no_description_row(checked, job.path, "no README.PDR in this archive");
     }

@@ -50,7 +50,7 @@ TEST(IntakeLocks, ALockHeldThroughoutCostsTwoShortWaitsAndARowThatSaysSo) {
               "pdrlint: IN\\B\\README.PDR: locked by another process\n"
               "pdrlint: IN\\C\\README.PDR: locked by another process\n");
     EXPECT_NE(system.files["R.CSV"].find(
-                  "IN\\B\\README.PDR,unreadable,,0,0,,,locked by another process\r\n"),
+                  "IN\\B\\README.PDR,unreadable,,0,0,,,locked by another process,IN\\B\r\n"),
               std::string::npos)
         << system.files["R.CSV"];
     EXPECT_NE(system.out.find("3 descriptions in 3 folders: 0 pass, 0 stamped, 0 fail, 3 "
@@ -132,7 +132,7 @@ TEST(IntakeWalk, AFolderThatCannotBeEnteredIsARow) {
     system.unenterable.insert("IN\\B");
     EXPECT_EQ(run(system, {"-r", "IN", "--report=R.CSV", "--sort"}), 1);
     EXPECT_EQ(system.err, "pdrlint: IN\\B\\: Permission denied\n");
-    EXPECT_NE(system.files["R.CSV"].find("IN\\B\\,unreadable,,0,0,,,Permission denied\r\n"),
+    EXPECT_NE(system.files["R.CSV"].find("IN\\B\\,unreadable,,0,0,,,Permission denied,IN\\B\\\r\n"),
               std::string::npos)
         << system.files["R.CSV"];
 }

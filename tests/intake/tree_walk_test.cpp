@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pdrlint/program.h"
 #include "support/description.h"
 #include "support/fake_system.h"
@@ -105,16 +107,16 @@ TEST(WalkSubmissions, EveryFileAndFolderIsInExactlyOneRow) {
     const Ran ran = run(system, {"-r", "IN", "--report=R.CSV", "-q"});
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.report,
-              "IN\\A\\README.PDR,pass,,0,0,,,\r\n"
-              "IN\\DAY\\EMPTY.ZIP,not-an-archive,,0,0,,,empty\r\n"
-              "IN\\DAY\\ERROR.ZIP,not-an-archive,,0,0,,,HTML text\r\n"
-              "IN\\DAY\\JUNK.ZIP,not-an-archive,,0,0,,,unknown data\r\n"
-              "IN\\DAY\\P\\readme.pdr,pass,,0,0,,,\r\n"
-              "IN\\DISKS.sfv,not-an-archive,,0,0,,,text\r\n"
-              "IN\\EMPTY,no-description,,0,0,,,an empty folder\r\n"
-              "IN\\NESTED\\Q\\README.PDR,pass,,0,0,,,\r\n"
-              "IN\\NODESC,no-description,,0,0,,,no README.PDR in this folder\r\n"
-              "IN\\index.txt,not-an-archive,,0,0,,,text\r\n");
+              "IN\\A\\README.PDR,pass,,0,0,,,,IN\\A\r\n"
+              "IN\\DAY\\EMPTY.ZIP,not-an-archive,,0,0,,,empty,IN\\DAY\\EMPTY.ZIP\r\n"
+              "IN\\DAY\\ERROR.ZIP,not-an-archive,,0,0,,,HTML text,IN\\DAY\\ERROR.ZIP\r\n"
+              "IN\\DAY\\JUNK.ZIP,not-an-archive,,0,0,,,unknown data,IN\\DAY\\JUNK.ZIP\r\n"
+              "IN\\DAY\\P\\readme.pdr,pass,,0,0,,,,IN\\DAY\\P\r\n"
+              "IN\\DISKS.sfv,not-an-archive,,0,0,,,text,IN\\DISKS.sfv\r\n"
+              "IN\\EMPTY,no-description,,0,0,,,an empty folder,IN\\EMPTY\r\n"
+              "IN\\NESTED\\Q\\README.PDR,pass,,0,0,,,,IN\\NESTED\\Q\r\n"
+              "IN\\NODESC,no-description,,0,0,,,no README.PDR in this folder,IN\\NODESC\r\n"
+              "IN\\index.txt,not-an-archive,,0,0,,,text,IN\\index.txt\r\n");
     EXPECT_EQ(ran.err,
               "pdrlint: IN\\DAY\\EMPTY.ZIP: not an archive (empty)\n"
               "pdrlint: IN\\DAY\\ERROR.ZIP: not an archive (HTML text)\n"
@@ -130,6 +132,43 @@ TEST(WalkSubmissions, EveryFileAndFolderIsInExactlyOneRow) {
     }
 }
 
+// The summary's counts add up: every row has one verdict, and every row is a description or a
+// submission without one.
+TEST(WalkSubmissions, TheSummaryAddsUpToTheRows) {
+    FakeSystem system;
+    fill_intake(system);
+    system.files["IN\\B\\README.PDR"] = Description().set(2, {":VERSION:"}).bytes();
+    system.directories.insert("IN\\B");
+    system.unlistable.insert("IN\\LOCKED");
+    system.directories.insert("IN\\LOCKED");
+    const Ran ran = run(system, {"-r", "IN", "--report=R.CSV", "-q", "--summary-only"});
+    const auto rows =
+        static_cast<std::uint64_t>(std::count(ran.report.begin(), ran.report.end(), '\n'));
+    const std::string& line = system.out;
+    const auto number_before = [&](std::string_view words) -> std::uint64_t {
+        const std::size_t at = line.find(words);
+        if (at == std::string::npos) {
+            return 0;
+        }
+        const std::size_t start = line.find_last_of(" ,:", at - 1) + 1;
+        return std::stoull(line.substr(start, at - start));
+    };
+    std::uint64_t verdicts = 0;
+    for (const char* verdict :
+         {" pass", " stamped", " fail", " unreadable", " without a description", " not archives"}) {
+        verdicts += number_before(verdict);
+    }
+    const std::uint64_t descriptions = std::stoull(line.substr(0, line.find(' ')));
+    EXPECT_EQ(verdicts, rows) << line << ran.report;
+    EXPECT_EQ(
+        descriptions + number_before(" without a description") + number_before(" not archives"),
+        rows)
+        << line;
+    EXPECT_EQ(line.substr(0, line.find(';')),
+              "5 descriptions in 6 folders and 5 other files: 3 pass, 0 stamped, 1 fail, 1 "
+              "unreadable, 2 without a description, 5 not archives");
+}
+
 TEST(WalkSubmissions, ExcludedStraysAreNotThere) {
     FakeSystem system;
     fill_intake(system);
@@ -137,11 +176,11 @@ TEST(WalkSubmissions, ExcludedStraysAreNotThere) {
         run(system, {"-r", "IN", "--report=R.CSV", "-q", "--exclude", "index.txt", "--exclude",
                      "*.sfv", "--exclude", "[EJ][MU]*.ZIP", "--exclude", "EMPTY"});
     EXPECT_EQ(ran.report,
-              "IN\\A\\README.PDR,pass,,0,0,,,\r\n"
-              "IN\\DAY\\ERROR.ZIP,not-an-archive,,0,0,,,HTML text\r\n"
-              "IN\\DAY\\P\\readme.pdr,pass,,0,0,,,\r\n"
-              "IN\\NESTED\\Q\\README.PDR,pass,,0,0,,,\r\n"
-              "IN\\NODESC,no-description,,0,0,,,no README.PDR in this folder\r\n");
+              "IN\\A\\README.PDR,pass,,0,0,,,,IN\\A\r\n"
+              "IN\\DAY\\ERROR.ZIP,not-an-archive,,0,0,,,HTML text,IN\\DAY\\ERROR.ZIP\r\n"
+              "IN\\DAY\\P\\readme.pdr,pass,,0,0,,,,IN\\DAY\\P\r\n"
+              "IN\\NESTED\\Q\\README.PDR,pass,,0,0,,,,IN\\NESTED\\Q\r\n"
+              "IN\\NODESC,no-description,,0,0,,,no README.PDR in this folder,IN\\NODESC\r\n");
     // Excluding the only file of a folder beside its folder makes it a grouping folder.
     EXPECT_NE(run(system, {"-r", "IN", "--report=R.CSV", "-q", "--exclude", "PROG.EXE"})
                   .report.find("IN\\NODESC\\SUB\\README.PDR,pass"),
@@ -149,7 +188,7 @@ TEST(WalkSubmissions, ExcludedStraysAreNotThere) {
     const Ran without =
         run(system, {"-r", "IN\\NODESC", "--report=R.CSV", "-q", "--exclude", "PROG.EXE"});
     EXPECT_EQ(without.status, 0);
-    EXPECT_EQ(without.report, "IN\\NODESC\\SUB\\README.PDR,pass,,0,1,,,\r\n");
+    EXPECT_EQ(without.report, "IN\\NODESC\\SUB\\README.PDR,pass,,0,1,,,,IN\\NODESC\\SUB\r\n");
 }
 
 }  // namespace

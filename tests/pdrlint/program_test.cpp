@@ -336,17 +336,17 @@ TEST(PdrlintTree, ReportHoldsOneRowPerSubmissionWrittenAtTheEnd) {
               "4 descriptions in 3 folders: 2 pass, 0 stamped, 1 fail, 1 unreadable; 0.0 s\n");
     EXPECT_EQ(system.files["R.CSV"],
               "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,"
-              "reason\r\n"
-              "IN\\A\\README.PDR,pass,,0,0,,,\r\n"
-              "IN\\B\\readme.pdr,fail,,1,1,PDR302,3,\r\n"
-              "IN\\C\\D\\README.PDR,pass,,0,0,,,\r\n"
-              "IN\\LOCKED\\,unreadable,,0,0,,,Permission denied\r\n");
+              "reason,submission\r\n"
+              "IN\\A\\README.PDR,pass,,0,0,,,,IN\\A\r\n"
+              "IN\\B\\readme.pdr,fail,,1,1,PDR302,3,,IN\\B\r\n"
+              "IN\\C\\D\\README.PDR,pass,,0,0,,,,IN\\C\\D\r\n"
+              "IN\\LOCKED\\,unreadable,,0,0,,,Permission denied,IN\\LOCKED\\\r\n");
     EXPECT_EQ(system.new_files_left, 0);
     run_lint(system, {"-r", "IN", "--report=R.JSON", "--require-stamp", "-q"});
     EXPECT_EQ(system.files["R.JSON"].substr(0, system.files["R.JSON"].find('\n')),
               R"({"path":"IN\\A\\README.PDR","verdict":"unstamped","verification_id":null,)"
               R"("errors":0,"warnings":0,"first_error_code":null,"first_error_line":null,)"
-              R"("reason":null})");
+              R"("reason":null,"submission":"IN\\A"})");
 }
 
 TEST(PdrlintTree, TwoRunsGiveTheSameBytesWhateverTheThreads) {
@@ -375,8 +375,8 @@ TEST(PdrlintTree, ArchivesInABuildWithoutThemAreNamedNotSkipped) {
     const LintRun tree = run_lint(system, {"-r", "IN", "--report=R.CSV"});
     EXPECT_EQ(tree.status, 1);
     EXPECT_EQ(tree.err, "pdrlint: IN\\PROG.ZIP: archives are not supported in this build\n");
-    EXPECT_NE(system.files["R.CSV"].find(
-                  "IN\\PROG.ZIP,unreadable,,0,0,,,archives are not supported in this build\r\n"),
+    EXPECT_NE(system.files["R.CSV"].find("IN\\PROG.ZIP,unreadable,,0,0,,,archives are not "
+                                         "supported in this build,IN\\PROG.ZIP\r\n"),
               std::string::npos)
         << system.files["R.CSV"];
     const LintRun named = run_lint(system, {"IN\\PROG.ZIP"});
