@@ -360,7 +360,12 @@ ReportRow SubmissionCheck::row_of(const LintResult& result) const {
     row.warnings = verdict.warnings;
     if (verdict.stamped) {
         row.verdict = verdict.stamp_verifies ? RowVerdict::stamped : RowVerdict::stamp_fails;
-        row.verification_id = verdict.verification_id;
+        row.verification_id = verdict.stamp_verifies ? verdict.verification_id : verdict.stamped_id;
+        if (!verdict.computed_id.empty()) {
+            row.reason = "stamped " + verdict.stamped_id + ", the text now gives " +
+                         verdict.computed_id + " (stamp at line " +
+                         std::to_string(verdict.stamp_line) + ")";
+        }
     } else if (verdict.errors > 0) {
         row.verdict = RowVerdict::fail;
     } else {

@@ -9,6 +9,7 @@
 #include "pdrlint/program.h"
 #include "support/description.h"
 #include "support/fake_system.h"
+#include "support/session.h"
 
 namespace pdrchk::testing {
 namespace {
@@ -189,6 +190,46 @@ TEST(WalkSubmissions, ExcludedStraysAreNotThere) {
         run(system, {"-r", "IN\\NODESC", "--report=R.CSV", "-q", "--exclude", "PROG.EXE"});
     EXPECT_EQ(without.status, 0);
     EXPECT_EQ(without.report, "IN\\NODESC\\SUB\\README.PDR,pass,,0,1,,,,IN\\NODESC\\SUB\r\n");
+}
+
+// A stamp that no longer verifies names what it holds, what the text now gives and where the
+// stamp is, in the report and in the text output.
+TEST(StampFails, TheRowCarriesBothIdentifiersAndTheStampsLine) {
+    Session stamping(Description().bytes());
+    stamping.run();
+    std::string edited = stamping.file();
+    edited.replace(edited.find("TESTPROG"), 8, "TESTPROGRAM");
+    const std::string stamped_id = stamping.file().substr(stamping.file().find("PDRV"), 8);
+    // The stamp's heading ends in its identifier.
+    const std::size_t heading = edited.find(stamped_id);
+    const auto stamp_line =
+        1 + std::count(edited.begin(), edited.begin() + static_cast<std::ptrdiff_t>(heading), '\n');
+    // What pdrchk.exe gives the edited text, stamped afresh.
+    std::string unstamped = Description().bytes();
+    unstamped.replace(unstamped.find("TESTPROG"), 8, "TESTPROGRAM");
+    Session again(unstamped);
+    again.run();
+    const std::string computed_id = again.file().substr(again.file().find("PDRV"), 8);
+    ASSERT_NE(stamped_id, computed_id);
+
+    FakeSystem system;
+    system.directories.insert("IN");
+    system.directories.insert("IN\\S");
+    system.files["IN\\S\\README.PDR"] = edited;
+    system.files["IN\\S\\TESTPROG.EXE"] = "";
+    const Ran ran = run(system, {"-r", "IN", "--report=R.CSV", "-q"});
+    EXPECT_EQ(ran.status, 1);
+    const std::string line = std::to_string(stamp_line);
+    EXPECT_EQ(ran.report, "IN\\S\\README.PDR,stamp-fails," + stamped_id + ",1,0,PDR402," + line +
+                              ",\"stamped " + stamped_id + ", the text now gives " + computed_id +
+                              " (stamp at line " + line + ")\",IN\\S\r\n");
+    EXPECT_NE(system.out.find("IN\\S\\README.PDR:" + line + ": error: the stamp does not verify"),
+              std::string::npos)
+        << system.out;
+    EXPECT_NE(system.out.find("note: stamped " + stamped_id + ", the text now gives " +
+                              computed_id + "\n"),
+              std::string::npos)
+        << system.out;
 }
 
 }  // namespace
