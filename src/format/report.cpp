@@ -57,6 +57,8 @@ std::string_view verdict_name(RowVerdict verdict) {
             return "unstamped";
         case RowVerdict::not_an_archive:
             return "not-an-archive";
+        case RowVerdict::unchecked:
+            return "unchecked";
     }
     return "fail";
 }
@@ -152,6 +154,9 @@ void Tally::count(RowVerdict verdict) {
         case RowVerdict::not_an_archive:
             ++not_an_archive;
             break;
+        case RowVerdict::unchecked:
+            ++unchecked;
+            break;
     }
 }
 
@@ -194,6 +199,9 @@ std::string summary_line(const Tally& tally, double seconds) {
     }
     if (tally.no_description > 0) {
         line += ", " + with_separators(tally.no_description) + " without a description";
+    }
+    if (tally.unchecked > 0) {
+        line += ", " + with_separators(tally.unchecked) + " unchecked";
     }
     if (tally.not_an_archive > 0) {
         line += ", " + counted(tally.not_an_archive, "not an archive", "not archives");

@@ -19,6 +19,7 @@ enum class RowVerdict {
     no_description,
     unstamped,
     not_an_archive,  // a file outside every submission that is no archive
+    unchecked,       // a description past those one archive may have checked
 };
 
 std::string_view verdict_name(RowVerdict verdict);
@@ -71,6 +72,7 @@ struct Tally {
     std::uint64_t unreadable = 0;
     std::uint64_t no_description = 0;
     std::uint64_t not_an_archive = 0;
+    std::uint64_t unchecked = 0;
 
     void count(RowVerdict verdict);
 };

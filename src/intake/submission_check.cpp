@@ -102,6 +102,38 @@ void archive_fault(Checked& checked, const std::string& shown, const std::string
     }
 }
 
+// The descriptions of an archive past those it may have checked: one row each where the
+// archive's names tell them, and one for those they do not, among the rows in path order.
+void unchecked_rows(Checked& checked, const std::string& shown, const ArchiveScan& scan) {
+    if (scan.unread_descriptions == 0) {
+        return;
+    }
+    const std::string why = "past the first " + std::to_string(kMaxArchivedDescriptions) +
+                            " descriptions of one archive";
+    complain(checked, shown,
+             std::to_string(scan.unread_descriptions) + " more README.PDR entries " + why +
+                 " are unchecked");
+    for (const std::string& name : scan.unread_names) {
+        checked.rows.push_back({name, RowVerdict::unchecked, {}, 0, 0, {}, 0, why});
+    }
+    if (scan.unread_names.size() < scan.unread_descriptions) {
+        checked.rows.push_back(
+            {shown,
+             RowVerdict::unreadable,
+             {},
+             0,
+             0,
+             {},
+             0,
+             std::to_string(scan.unread_descriptions - scan.unread_names.size()) +
+                 " more README.PDR entries " + why + " are unchecked"});
+    }
+    std::stable_sort(checked.rows.begin(), checked.rows.end(),
+                     [](const ReportRow& left, const ReportRow& right) {
+                         return in_path_order(left.path, right.path);
+                     });
+}
+
 // What a job's check starts from, and starts again from when a way of reading it gives up.
 Checked nothing_yet(const Job& job) {
     Checked checked;
@@ -268,12 +300,7 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
             checked.rows.back().reason = "rest unchecked past 64 MiB";
         }
     }
-    if (scan.unread_descriptions > 0) {
-        unreadable_row(checked, job.path,
-                       std::to_string(scan.unread_descriptions) +
-                           " more README.PDR entries past the first " +
-                           std::to_string(kMaxArchivedDescriptions) + " are unchecked");
-    }
+    unchecked_rows(checked, job.path, scan);
     if (!scan.fault.empty()) {
         archive_fault(checked, job.path, scan.fault);
     } else if (scan.descriptions.empty()) {

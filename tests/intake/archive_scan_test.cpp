@@ -354,17 +354,25 @@ TEST(ArchiveRun, WhatIsLeftUncheckedHasARow) {
     system.args = {"-r", "IN", "--report=R.CSV", "--summary-only"};
     EXPECT_EQ(run_pdrlint(system), 1);
     const std::string& report = system.files["R.CSV"];
-    EXPECT_NE(report.find("IN\\MANY.ZIP,unreadable,,0,0,,,6 more README.PDR entries past the "
-                          "first 64 are unchecked,IN\\MANY.ZIP\r\n"),
-              std::string::npos)
-        << report;
+    // Those past the cap are named, each a row of its own in path order.
+    for (std::size_t n = kMaxArchivedDescriptions; n < kMaxArchivedDescriptions + 6; ++n) {
+        EXPECT_NE(report.find("IN\\MANY.ZIP!P" + std::to_string(n) +
+                              "/README.PDR,unchecked,,0,0,,,past the first 64 descriptions of one "
+                              "archive,IN\\MANY.ZIP\r\n"),
+                  std::string::npos)
+            << report;
+    }
+    EXPECT_EQ(report.find("IN\\MANY.ZIP,"), std::string::npos) << report;
+    EXPECT_LT(report.find("IN\\MANY.ZIP!P63/"), report.find("IN\\MANY.ZIP!P64/"));
+    EXPECT_LT(report.find("IN\\MANY.ZIP!P6/"), report.find("IN\\MANY.ZIP!P60/"));
     EXPECT_NE(report.find("IN\\MANY.ZIP!P9/README.PDR,pass,"), std::string::npos);
     EXPECT_NE(report.find(
                   "IN\\SECRET.ZIP,unreadable,,0,0,,,No such file or directory,IN\\SECRET.ZIP\r\n"),
               std::string::npos)
         << report;
     EXPECT_EQ(system.out,
-              "66 descriptions in 1 archive: 64 pass, 0 stamped, 0 fail, 2 unreadable; 0.0 s\n");
+              "71 descriptions in 1 archive: 64 pass, 0 stamped, 0 fail, 1 unreadable, 6 "
+              "unchecked; 0.0 s\n");
 }
 
 }  // namespace
