@@ -59,6 +59,8 @@ std::string_view verdict_name(RowVerdict verdict) {
             return "not-an-archive";
         case RowVerdict::unchecked:
             return "unchecked";
+        case RowVerdict::incomplete:
+            return "incomplete";
     }
     return "fail";
 }
@@ -157,6 +159,8 @@ void Tally::count(RowVerdict verdict) {
         case RowVerdict::unchecked:
             ++unchecked;
             break;
+        case RowVerdict::incomplete:
+            break;
     }
 }
 
@@ -167,6 +171,11 @@ std::string with_separators(std::uint64_t number) {
         digits.insert(static_cast<std::size_t>(at), 1, ',');
     }
     return digits;
+}
+
+std::string stopped_early_reason(const Tally& tally) {
+    return "stopped early at the first failure (--fail-fast): " +
+           counted(tally.not_checked, "submission", "submissions") + " not checked";
 }
 
 std::string summary_line(const Tally& tally, double seconds) {
@@ -205,6 +214,9 @@ std::string summary_line(const Tally& tally, double seconds) {
     }
     if (tally.not_an_archive > 0) {
         line += ", " + counted(tally.not_an_archive, "not an archive", "not archives");
+    }
+    if (tally.stopped_early) {
+        line += "; " + stopped_early_reason(tally);
     }
     std::array<char, 32> elapsed{};
     std::snprintf(elapsed.data(), elapsed.size(), "; %.1f s", seconds);

@@ -20,6 +20,7 @@ enum class RowVerdict {
     unstamped,
     not_an_archive,  // a file outside every submission that is no archive
     unchecked,       // a description past those one archive may have checked
+    incomplete,      // the report's last row when the run stopped early: no submission's
 };
 
 std::string_view verdict_name(RowVerdict verdict);
@@ -73,6 +74,8 @@ struct Tally {
     std::uint64_t no_description = 0;
     std::uint64_t not_an_archive = 0;
     std::uint64_t unchecked = 0;
+    bool stopped_early = false;     // --fail-fast stopped the run at a failure
+    std::uint64_t not_checked = 0;  // the submissions it left unchecked
 
     void count(RowVerdict verdict);
 };
@@ -87,5 +90,9 @@ std::string counted(std::uint64_t count, std::string_view one, std::string_view 
 // 45 unreadable; 3.2 s". Pass, stamped and fail are always named, the rarer verdicts only
 // when they occur; the places are folders, archives, or both.
 std::string summary_line(const Tally& tally, double seconds);
+
+// "stopped early at the first failure (--fail-fast): 12 submissions not checked", for the
+// summary and the report's last row.
+std::string stopped_early_reason(const Tally& tally);
 
 }  // namespace pdrchk::lint

@@ -120,6 +120,10 @@ class IntakeRun {
         }
         scan();
         progress_.erase();
+        if (tally_.stopped_early) {
+            report_.add(
+                {{}, RowVerdict::incomplete, {}, 0, 0, {}, 0, stopped_early_reason(tally_)});
+        }
         std::vector<SarifFile> kept;
         for (const SarifEntry& entry : sarif_files_) {
             const LineStore* lines = &entry.lines;
@@ -145,14 +149,26 @@ class IntakeRun {
 
     // The jobs as found, then once more those whose file another process kept locked.
     void scan() {
-        const bool going = run_pool([this](const Pool::Push& push) {
+        bool counting_only = false;
+        const bool going = run_pool([this, &counting_only](const Pool::Push& push) {
             search_.search([&](Job job) {
                 ++found_;
-                return push(std::move(job));
+                if (!counting_only && push(std::move(job))) {
+                    return true;
+                }
+                // Stopped at the first failure: the rest is only counted, so that the summary
+                // can say how much was left unchecked.
+                counting_only = true;
+                return settings_.fail_fast;
             });
         });
         std::vector<Job> again = std::move(locked_);
         locked_.clear();
+        if (!going && settings_.fail_fast && !no_archives_) {
+            tally_.stopped_early = true;
+            tally_.not_checked = found_ - done_;
+            return;
+        }
         if (!going || again.empty()) {
             return;
         }

@@ -192,6 +192,38 @@ TEST(WalkSubmissions, ExcludedStraysAreNotThere) {
     EXPECT_EQ(without.report, "IN\\NODESC\\SUB\\README.PDR,pass,,0,1,,,,IN\\NODESC\\SUB\r\n");
 }
 
+// A run stopped at its first failure says so, with what it left unchecked, in its summary and
+// as the report's last row, on one worker as on several.
+TEST(FailFast, TheReportAndTheSummarySayTheRunStoppedEarly) {
+    for (const char* jobs : {"1", "3"}) {
+        FakeSystem system;
+        fill_intake(system);
+        const Ran ran =
+            run(system, {"-r", "IN", "--report=R.CSV", "-q", "--fail-fast", "-j", jobs, "--sort"});
+        EXPECT_EQ(ran.status, 1);
+        const std::string reason =
+            "stopped early at the first failure (--fail-fast): 8 submissions not checked";
+        EXPECT_EQ(ran.report,
+                  "IN\\A\\README.PDR,pass,,0,0,,,,IN\\A\r\n"
+                  "IN\\DAY\\EMPTY.ZIP,not-an-archive,,0,0,,,empty,IN\\DAY\\EMPTY.ZIP\r\n"
+                  ",incomplete,,0,0,,," +
+                      reason + ",\r\n")
+            << jobs;
+        EXPECT_NE(system.out.find("1 description in 1 folder and 1 other file: 1 pass, 0 stamped, "
+                                  "0 fail, 1 not an archive; " +
+                                  reason + "; 0.0 s\n"),
+                  std::string::npos)
+            << system.out;
+        run(system, {"-r", "IN", "--report=R.JSON", "-q", "--fail-fast", "-j", jobs});
+        const std::string& json = system.files["R.JSON"];
+        const std::size_t last = json.rfind('\n', json.size() - 2) + 1;
+        EXPECT_EQ(json.substr(last), R"({"path":"","verdict":"incomplete","verification_id":null,)"
+                                     R"("errors":0,"warnings":0,"first_error_code":null,)"
+                                     R"("first_error_line":null,"reason":")" +
+                                         reason + R"(","submission":""})" + "\n");
+    }
+}
+
 // A stamp that no longer verifies names what it holds, what the text now gives and where the
 // stamp is, in the report and in the text output.
 TEST(StampFails, TheRowCarriesBothIdentifiersAndTheStampsLine) {
