@@ -173,6 +173,7 @@ struct FileVerdict {
     std::string stamped_id = {};
     std::string computed_id = {};
     int stamp_line = 0;
+    bool stamp_required = false;  // --require-stamp: passing unstamped is not enough
 };
 
 }  // namespace pdrchk

@@ -64,12 +64,14 @@ std::string verdict_text(const FileVerdict& verdict) {
         }
         return text;
     }
+    const std::string_view then =
+        verdict.stamp_required ? ", but is not stamped (required)" : "; pdrchk.exe will stamp it";
     if (verdict.warnings > 0) {
         return "passes with " +
                counted(static_cast<std::uint64_t>(verdict.warnings), "warning", "warnings") +
-               "; pdrchk.exe will stamp it";
+               std::string(then);
     }
-    return "passes; pdrchk.exe will stamp it";
+    return "passes" + std::string(then);
 }
 
 std::string_view severity_name(Severity severity) {

@@ -57,9 +57,17 @@ std::string cannot_write_stdout(const IoStatus& status) {
 // nothing more is written to a stream that failed.
 class Streams {
   public:
-    explicit Streams(System& system) : system_(system) {}
+    // `out_to_err`: standard output carries the report, so what the run prints goes to
+    // standard error.
+    Streams(System& system, bool out_to_err) : system_(system), out_to_err_(out_to_err) {}
 
-    void out(std::string_view bytes) { write(bytes, out_, &System::write_stdout); }
+    void out(std::string_view bytes) {
+        if (out_to_err_) {
+            err(bytes);
+        } else {
+            write(bytes, out_, &System::write_stdout);
+        }
+    }
     void err(std::string_view bytes) { write(bytes, err_, &System::write_stderr); }
 
     // Says on standard error that standard output failed; true when either did.
@@ -80,6 +88,7 @@ class Streams {
     }
 
     System& system_;
+    bool out_to_err_;
     IoStatus out_ = IoStatus::success();
     IoStatus err_ = IoStatus::success();
 };
@@ -102,7 +111,7 @@ class IntakeRun {
     IntakeRun(System& system, const Settings& settings, std::string_view version)
         : system_(system),
           settings_(settings),
-          streams_(system),
+          streams_(system, settings.report == kReportToStandardOutput),
           rules_(sarif_rules()),
           renderer_(make_renderer(settings.format, settings.color, {version, kInformationUri},
                                   rules_.rules)),

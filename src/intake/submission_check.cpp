@@ -421,7 +421,9 @@ void SubmissionCheck::report(const LintResult& result, const LenientText& text,
     if (renderer_.keeps_to_the_end()) {
         checked.sarif.push_back({result.findings, lines_of(text)});
     } else {
-        renderer_.append_description(checked.out, result.findings, result.verdict);
+        FileVerdict verdict = result.verdict;
+        verdict.stamp_required = settings_.require_stamp;
+        renderer_.append_description(checked.out, result.findings, verdict);
     }
 }
 

@@ -224,6 +224,58 @@ TEST(FailFast, TheReportAndTheSummarySayTheRunStoppedEarly) {
     }
 }
 
+TEST(OnePath, RequiredStampMissingIsSaidSoAndFails) {
+    FakeSystem system;
+    fill_intake(system);
+    EXPECT_EQ(run(system, {"IN\\A", "--require-stamp"}).status, 1);
+    EXPECT_EQ(system.out, "IN\\A\\README.PDR: passes, but is not stamped (required)\n");
+    system.files.erase("IN\\A\\TESTPROG.EXE");
+    run(system, {"IN\\A", "--require-stamp"});
+    EXPECT_TRUE(system.out.ends_with(
+        "IN\\A\\README.PDR: passes with 1 warning, but is not stamped (required)\n"))
+        << system.out;
+}
+
+// An empty folder, or one whose only things are passed over, is no intake that passed.
+TEST(OnePath, RecursiveRunOverNoSubmissionSaysSoAndExitsTwo) {
+    FakeSystem system;
+    fill_intake(system);
+    system.directories.insert("VOID");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-r", "VOID"},
+          std::vector<std::string>{"-r", "IN\\DAY\\P\\SRC", "--exclude", "*.C"}}) {
+        const Ran ran = run(system, args);
+        EXPECT_EQ(ran.status, 2) << args[1];
+        EXPECT_EQ(ran.err, "pdrlint: " + args[1] + ": no submission in this folder\n");
+    }
+    // Beside a PATH that holds one, the run goes on, and the empty one fails it as a missing
+    // one does.
+    const Ran both = run(system, {"-r", "VOID", "IN\\A"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.err, "pdrlint: VOID: no submission in this folder\n");
+}
+
+TEST(OnePath, ReportToStandardOutputTakesItAlone) {
+    FakeSystem system;
+    fill_intake(system);
+    system.files["IN\\NESTED\\Q\\README.PDR"] = Description().set(2, {":VERSION:"}).bytes();
+    const std::string rows =
+        "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason,"
+        "submission\r\n"
+        "IN\\A\\README.PDR,pass,,0,0,,,,IN\\A\r\n"
+        "IN\\NESTED\\Q\\README.PDR,fail,,1,0,PDR302,3,,IN\\NESTED\\Q\r\n";
+    EXPECT_EQ(run(system, {"-r", "IN\\A", "IN\\NESTED", "--report=-", "-q"}).status, 1);
+    EXPECT_EQ(system.out, rows);
+    EXPECT_FALSE(system.files.contains("-"));
+    EXPECT_NE(system.err.find("IN\\A\\README.PDR: passes; pdrchk.exe will stamp it\n"),
+              std::string::npos)
+        << system.err;
+    EXPECT_NE(system.err.find("IN\\NESTED\\Q\\README.PDR:3: error:"), std::string::npos);
+    run(system, {"-r", "IN\\A", "IN\\NESTED", "--report=-", "-q", "--summary-only"});
+    EXPECT_EQ(system.out, rows);
+    EXPECT_TRUE(system.err.starts_with("2 descriptions in 2 folders: 1 pass")) << system.err;
+}
+
 // A stamp that no longer verifies names what it holds, what the text now gives and where the
 // stamp is, in the report and in the text output.
 TEST(StampFails, TheRowCarriesBothIdentifiersAndTheStampsLine) {

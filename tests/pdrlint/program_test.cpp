@@ -318,7 +318,10 @@ TEST(PdrlintTree, CircleOfLinksIsARowWithFollow) {
     system.directories.insert("IN");
     system.links["IN\\KNOT1"] = "IN\\KNOT2";
     system.links["IN\\KNOT2"] = "IN\\KNOT1";
-    EXPECT_EQ(run_lint(system, {"-r", "IN"}).err, "");
+    // Unfollowed, the links are nothing to check: a PATH with no submission, and said so.
+    const LintRun plain = run_lint(system, {"-r", "IN"});
+    EXPECT_EQ(plain.err, "pdrlint: IN: no submission in this folder\n");
+    EXPECT_EQ(plain.status, 2);
     const LintRun followed = run_lint(system, {"-r", "--follow", "IN"});
     EXPECT_EQ(followed.status, 1);
     EXPECT_EQ(followed.err,
