@@ -170,6 +170,7 @@ class IntakeRun {
                 counting_only = true;
                 return settings_.fail_fast;
             });
+            all_found_ = true;
         });
         std::vector<Job> again = std::move(locked_);
         locked_.clear();
@@ -199,7 +200,7 @@ class IntakeRun {
             std::move(produce),
             [this](Job& job) { return checker_.check(job); },
             [this](Checked& checked) { return receive(checked); },
-            [this] { progress_.draw(done_, found_, current_); },
+            [this] { progress_.draw(done_, found_, all_found_, current_); },
             [this](std::string_view why) { say_alone(why); },
         });
         return !stopped_;
@@ -262,7 +263,7 @@ class IntakeRun {
         for (SarifEntry& entry : checked.sarif) {
             sarif_files_.push_back(std::move(entry));
         }
-        progress_.draw(done_, found_, current_);
+        progress_.draw(done_, found_, all_found_, current_);
         stopped_ = failing && settings_.fail_fast;
         return !stopped_;
     }
@@ -313,6 +314,7 @@ class IntakeRun {
     bool stopped_ = false;
     bool said_alone_ = false;
     std::atomic<std::uint64_t> found_{0};
+    std::atomic<bool> all_found_{false};
     std::uint64_t done_ = 0;
     std::string current_;
 };

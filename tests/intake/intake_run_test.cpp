@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "intake/progress_line.h"
 #include "pdrlint/program.h"
 #include "support/description.h"
 #include "support/fake_system.h"
@@ -123,6 +124,37 @@ TEST(IntakeProgress, IsDrawnOnlyInTheTerminalsForeground) {
     system.foreground = true;
     EXPECT_EQ(run(system, {"-r", "IN"}), 0);
     EXPECT_NE(system.err.find(" done, "), std::string::npos) << system.err;
+}
+
+// However much is printed between, the line is drawn at most ten times a second of the clock,
+// and while the walk goes on its total is marked as still growing.
+TEST(IntakeProgress, IsRedrawnAtMostTenTimesASecond) {
+    FakeSystem system;
+    system.directories.insert("IN");
+    constexpr int kSubmissions = 3000;
+    for (int n = 0; n < kSubmissions; ++n) {
+        passing_folder(system, "IN\\S" + std::to_string(n));
+    }
+    system.terminal = true;
+    system.clock_step = std::chrono::milliseconds(1);
+    const std::chrono::nanoseconds started = system.clock;
+    EXPECT_EQ(run(system, {"-r", "IN", "-j", "1"}), 0);
+    const std::chrono::nanoseconds elapsed = system.clock - started;
+    std::size_t redraws = 0;
+    std::size_t growing = 0;
+    for (std::size_t at = system.err.find('\r'); at != std::string::npos;
+         at = system.err.find('\r', at + 1)) {
+        if (system.err.compare(at, 4, "\r\x1b[K") != 0) {
+            ++redraws;
+            const std::size_t slash = system.err.find('/', at);
+            growing += system.err.compare(slash, 4, "/\xE2\x89\xA5") == 0 ? 1U : 0U;
+        }
+    }
+    const auto ticks = static_cast<std::size_t>(elapsed / lint::kProgressTick);
+    EXPECT_GT(redraws, 1U);
+    EXPECT_LE(redraws, ticks + 1) << "over " << elapsed.count() << " ns";
+    // On one worker the walk finds each submission as it is checked: never all found before.
+    EXPECT_EQ(growing, redraws);
 }
 
 // A folder whose names can be listed but not reached (mode 0444) is a row, not a silence.
