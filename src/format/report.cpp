@@ -130,6 +130,53 @@ void append_json_row(std::string& out, const ReportRow& row) {
     out += '\n';
 }
 
+bool has_no_description_output(RowVerdict verdict) {
+    return verdict == RowVerdict::unreadable || verdict == RowVerdict::no_description ||
+           verdict == RowVerdict::not_an_archive || verdict == RowVerdict::unchecked;
+}
+
+void append_json_submission_record(std::string& out, const ReportRow& row) {
+    nlohmann::ordered_json object;
+    object["summary"] = true;
+    object["file"] = row.path;
+    object["errors"] = row.errors;
+    object["warnings"] = row.warnings;
+    object["passes"] = false;
+    object["stamped"] = false;
+    object["verification_id"] = nullptr;
+    object["stamp_verifies"] = false;
+    object["verdict"] = verdict_name(row.verdict);
+    object["reason"] = text_or_null(row.reason);
+    object["submission"] = row.submission;
+    out += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += '\n';
+}
+
+void append_json_run_summary(std::string& out, const Tally& tally, double seconds) {
+    nlohmann::ordered_json object;
+    object["run_summary"] = true;
+    object["submissions"] = tally.folders + tally.archives + tally.others;
+    object["folders"] = tally.folders;
+    object["archives"] = tally.archives;
+    object["other_files"] = tally.others;
+    object["descriptions"] = tally.descriptions;
+    object["pass"] = tally.pass;
+    object["stamped"] = tally.stamped;
+    object["stamp_fails"] = tally.stamp_fails;
+    object["fail"] = tally.fail;
+    object["unstamped"] = tally.unstamped;
+    object["unreadable"] = tally.unreadable;
+    object["no_description"] = tally.no_description;
+    object["not_an_archive"] = tally.not_an_archive;
+    object["unchecked"] = tally.unchecked;
+    object["stopped_early"] = tally.stopped_early;
+    object["not_checked"] = tally.not_checked;
+    object["seconds"] = seconds;
+    object["text"] = summary_line(tally, seconds);
+    out += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += '\n';
+}
+
 void Tally::count(RowVerdict verdict) {
     switch (verdict) {
         case RowVerdict::pass:

@@ -91,6 +91,17 @@ std::string counted(std::uint64_t count, std::string_view one, std::string_view 
 // when they occur; the places are folders, archives, or both.
 std::string summary_line(const Tally& tally, double seconds);
 
+// --- records of a JSON lines run ----------------------------------------------------------
+// A submission whose row stands for no description checked (unreadable, no description, not
+// an archive, unchecked), as the summary record of a description is written with its verdict
+// and reason besides:
+//   {"summary":true,"file":..,"errors":0,..,"verdict":"unreadable","reason":..}
+bool has_no_description_output(RowVerdict verdict);
+void append_json_submission_record(std::string& out, const ReportRow& row);
+// The run's last record: {"run_summary":true,"submissions":..,"descriptions":..,"pass":..,
+// ..,"stopped_early":false,"not_checked":0,"seconds":..,"text":"<the summary line>"}
+void append_json_run_summary(std::string& out, const Tally& tally, double seconds);
+
 // "stopped early at the first failure (--fail-fast): 12 submissions not checked", for the
 // summary and the report's last row.
 std::string stopped_early_reason(const Tally& tally);

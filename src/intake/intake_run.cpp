@@ -134,13 +134,17 @@ class IntakeRun {
                 {{}, RowVerdict::incomplete, {}, 0, 0, {}, 0, stopped_early_reason(tally_)});
         }
         std::vector<SarifFile> kept;
+        // With --summary-only none were kept: a SARIF log without results.
         for (const SarifEntry& entry : sarif_files_) {
             const LineStore* lines = &entry.lines;
             kept.push_back({entry.findings, [lines](int line) { return lines->line_at(line); }});
         }
-        renderer_->append_end(
-            out_, kept,
-            settings_.batch() ? summary_line(tally_, seconds_since_start()) : std::string());
+        const double seconds = seconds_since_start();
+        renderer_->append_end(out_, kept,
+                              settings_.batch() ? summary_line(tally_, seconds) : std::string());
+        if (settings_.batch() && settings_.format == Format::json) {
+            append_json_run_summary(out_, tally_, seconds);
+        }
         flush();
         const bool report_written = report_.finish();
         const int status = exit_status(report_written);
@@ -261,7 +265,9 @@ class IntakeRun {
             streams_.err(checked.err);
         }
         for (SarifEntry& entry : checked.sarif) {
-            sarif_files_.push_back(std::move(entry));
+            if (!settings_.summary_only) {
+                sarif_files_.push_back(std::move(entry));
+            }
         }
         progress_.draw(done_, found_, all_found_, current_);
         stopped_ = failing && settings_.fail_fast;

@@ -164,6 +164,10 @@ Checked SubmissionCheck::check(const Job& job) const {
     const std::string submission = submission_of(job);
     for (ReportRow& row : checked.rows) {
         row.submission = submission;
+        // JSON lines account for every submission, not only those with findings.
+        if (settings_.format == Format::json && has_no_description_output(row.verdict)) {
+            append_json_submission_record(checked.out, row);
+        }
     }
     return checked;
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "pdrlint/program.h"
 #include "support/description.h"
 #include "support/fake_system.h"
@@ -274,6 +276,55 @@ TEST(OnePath, ReportToStandardOutputTakesItAlone) {
     run(system, {"-r", "IN\\A", "IN\\NESTED", "--report=-", "-q", "--summary-only"});
     EXPECT_EQ(system.out, rows);
     EXPECT_TRUE(system.err.starts_with("2 descriptions in 2 folders: 1 pass")) << system.err;
+}
+
+// JSON lines carry every submission, those without a description among them, and end in the
+// run's summary; --summary-only leaves the summary alone in every format.
+TEST(MachineOutput, EverySubmissionAndTheSummaryInEveryFormat) {
+    FakeSystem system;
+    fill_intake(system);
+    system.files["IN\\NESTED\\Q\\README.PDR"] = Description().set(2, {":VERSION:"}).bytes();
+    EXPECT_EQ(run(system, {"-r", "IN", "--format=json", "--sort"}).status, 1);
+    std::vector<nlohmann::json> records;
+    for (std::size_t at = 0, end; (end = system.out.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        records.push_back(nlohmann::json::parse(system.out.substr(at, end - at)));
+    }
+    std::vector<std::string> accounted;
+    for (const nlohmann::json& record : records) {
+        if (record.contains("summary")) {
+            accounted.push_back(
+                record["file"].get<std::string>() + " " +
+                record.value("verdict", std::string(record["passes"] ? "pass" : "fail")));
+        }
+    }
+    EXPECT_EQ(accounted, (std::vector<std::string>{
+                             "IN\\A\\README.PDR pass",
+                             "IN\\DAY\\EMPTY.ZIP not-an-archive",
+                             "IN\\DAY\\ERROR.ZIP not-an-archive",
+                             "IN\\DAY\\JUNK.ZIP not-an-archive",
+                             "IN\\DAY\\P\\readme.pdr pass",
+                             "IN\\DISKS.sfv not-an-archive",
+                             "IN\\EMPTY no-description",
+                             "IN\\NESTED\\Q\\README.PDR fail",
+                             "IN\\NODESC no-description",
+                             "IN\\index.txt not-an-archive",
+                         }));
+    const nlohmann::json& last = records.back();
+    EXPECT_TRUE(last["run_summary"]);
+    EXPECT_EQ(last["submissions"], 10);
+    EXPECT_EQ(last["descriptions"], 3);
+    EXPECT_EQ(last["not_an_archive"], 5);
+    EXPECT_EQ(last["no_description"], 2);
+
+    run(system, {"-r", "IN", "--format=json", "--summary-only"});
+    ASSERT_EQ(std::count(system.out.begin(), system.out.end(), '\n'), 1) << system.out;
+    EXPECT_TRUE(nlohmann::json::parse(system.out)["run_summary"]);
+    EXPECT_EQ(system.err, "");
+
+    run(system, {"-r", "IN", "--format=sarif", "--summary-only"});
+    const nlohmann::json log = nlohmann::json::parse(system.out);
+    EXPECT_TRUE(log["runs"][0]["results"].empty()) << system.out.substr(0, 400);
 }
 
 // A stamp that no longer verifies names what it holds, what the text now gives and where the
