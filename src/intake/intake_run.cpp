@@ -111,6 +111,7 @@ class IntakeRun {
     IntakeRun(System& system, const Settings& settings, std::string_view version)
         : system_(system),
           settings_(settings),
+          version_(version),
           streams_(system, settings.report == kReportToStandardOutput),
           rules_(sarif_rules()),
           renderer_(make_renderer(settings.format, settings.color, {version, kInformationUri},
@@ -140,14 +141,23 @@ class IntakeRun {
             kept.push_back({entry.findings, [lines](int line) { return lines->line_at(line); }});
         }
         const double seconds = seconds_since_start();
-        renderer_->append_end(out_, kept,
-                              settings_.batch() ? summary_line(tally_, seconds) : std::string());
-        if (settings_.batch() && settings_.format == Format::json) {
-            append_json_run_summary(out_, tally_, seconds);
+        const std::string summary =
+            settings_.batch() ? summary_line(tally_, seconds) : std::string();
+        int status = 0;
+        if (settings_.batch() && settings_.format == Format::sarif) {
+            // The log names the run's exit code, so the report is finished before it.
+            status = exit_status(report_.finish());
+            const SarifRunFacts facts{std::move(notifications_), status, summary};
+            append_sarif(out_, {version_, kInformationUri}, rules_.rules, kept, &facts);
+            flush();
+        } else {
+            renderer_->append_end(out_, kept, summary);
+            if (settings_.batch() && settings_.format == Format::json) {
+                append_json_run_summary(out_, tally_, seconds);
+            }
+            flush();
+            status = exit_status(report_.finish());
         }
-        flush();
-        const bool report_written = report_.finish();
-        const int status = exit_status(report_written);
         return streams_.failed() ? kExitTrouble : status;
     }
 
@@ -264,6 +274,14 @@ class IntakeRun {
             flush();
             streams_.err(checked.err);
         }
+        if (settings_.format == Format::sarif) {
+            for (const ReportRow& row : checked.rows) {
+                if (has_no_description_output(row.verdict)) {
+                    notifications_.push_back(
+                        {row.path, std::string(verdict_name(row.verdict)) + ": " + row.reason});
+                }
+            }
+        }
         for (SarifEntry& entry : checked.sarif) {
             if (!settings_.summary_only) {
                 sarif_files_.push_back(std::move(entry));
@@ -301,6 +319,7 @@ class IntakeRun {
 
     System& system_;
     const Settings& settings_;
+    std::string_view version_;
     Streams streams_;
     SarifRules rules_;
     std::unique_ptr<Renderer> renderer_;
@@ -312,6 +331,7 @@ class IntakeRun {
     ProgressLine progress_;
     std::string out_;
     std::vector<SarifEntry> sarif_files_;
+    std::vector<SarifNotification> notifications_;
     std::vector<Job> locked_;
     Tally tally_;
     std::vector<char> paths_read_;

@@ -325,6 +325,26 @@ TEST(MachineOutput, EverySubmissionAndTheSummaryInEveryFormat) {
     run(system, {"-r", "IN", "--format=sarif", "--summary-only"});
     const nlohmann::json log = nlohmann::json::parse(system.out);
     EXPECT_TRUE(log["runs"][0]["results"].empty()) << system.out.substr(0, 400);
+
+    // SARIF names each submission without a description in the run's invocation, with the
+    // exit code, and the summary in the run's properties.
+    EXPECT_EQ(run(system, {"-r", "IN", "--format=sarif"}).status, 1);
+    const nlohmann::json full = nlohmann::json::parse(system.out)["runs"][0];
+    EXPECT_FALSE(full["results"].empty());
+    const nlohmann::json& invocation = full["invocations"][0];
+    EXPECT_EQ(invocation["exitCode"], 1);
+    EXPECT_FALSE(invocation["executionSuccessful"]);
+    std::vector<std::string> notified;
+    for (const nlohmann::json& note : invocation["toolExecutionNotifications"]) {
+        notified.push_back(
+            note["locations"][0]["physicalLocation"]["artifactLocation"]["uri"].get<std::string>() +
+            " " + note["message"]["text"].get<std::string>());
+    }
+    EXPECT_EQ(notified.size(), 7U);
+    EXPECT_EQ(notified.front(), "IN%5CDAY%5CEMPTY.ZIP not-an-archive: empty");
+    EXPECT_TRUE(full["properties"]["summary"].get<std::string>().starts_with(
+        "3 descriptions in 5 folders and 5 other files:"))
+        << full["properties"];
 }
 
 // A stamp that no longer verifies names what it holds, what the text now gives and where the
