@@ -377,7 +377,10 @@ TEST(PdrlintTree, ArchivesInABuildWithoutThemAreNamedNotSkipped) {
     system.files["IN\\PROG.ZIP"] = std::string("PK\x03\x04", 4) + "the rest of an archive";
     const LintRun tree = run_lint(system, {"-r", "IN", "--report=R.CSV"});
     EXPECT_EQ(tree.status, 1);
-    EXPECT_EQ(tree.err, "pdrlint: IN\\PROG.ZIP: archives are not supported in this build\n");
+    // LOCKED, listed now, is empty: a submission without a description.
+    EXPECT_EQ(tree.err,
+              "pdrlint: IN\\LOCKED: an empty folder\n"
+              "pdrlint: IN\\PROG.ZIP: archives are not supported in this build\n");
     EXPECT_NE(system.files["R.CSV"].find("IN\\PROG.ZIP,unreadable,,0,0,,,archives are not "
                                          "supported in this build,IN\\PROG.ZIP\r\n"),
               std::string::npos)
