@@ -175,6 +175,12 @@ struct FileVerdict {
     bool stamped = false;
     std::string verification_id;  // the stamp's identifier, when stamped
     bool stamp_verifies = false;
+    // Of a stamp that does not verify: the identifier it holds, the one the text now gives
+    // (empty when the text fails before it), and the line of its heading.
+    std::string stamped_id = {};
+    std::string computed_id = {};
+    int stamp_line = 0;
+    bool stamp_required = false;  // --require-stamp: passing unstamped is not enough
 };
 
 }  // namespace pdrchk

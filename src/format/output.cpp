@@ -78,12 +78,14 @@ std::string verdict_text(const FileVerdict& verdict, int ignored_errors) {
         }
         return text;
     }
+    const std::string_view then =
+        verdict.stamp_required ? ", but is not stamped (required)" : "; pdrchk.exe will stamp it";
     if (verdict.warnings > 0) {
         return "passes with " +
                counted(static_cast<std::uint64_t>(verdict.warnings), "warning", "warnings") +
-               "; pdrchk.exe will stamp it";
+               std::string(then);
     }
-    return "passes; pdrchk.exe will stamp it";
+    return "passes" + std::string(then);
 }
 
 std::string_view severity_name(Severity severity) {
@@ -391,7 +393,7 @@ std::string uri_reference(std::string_view file) {
 }
 
 void append_sarif(std::string& out, const ToolInfo& tool, std::span<const RuleInfo> rules,
-                  std::span<const SarifFile> files) {
+                  std::span<const SarifFile> files, const SarifRunFacts* facts) {
     Json results = Json::array();
     for (const SarifFile& file : files) {
         for (const LintFinding& finding : file.findings) {
@@ -401,6 +403,22 @@ void append_sarif(std::string& out, const ToolInfo& tool, std::span<const RuleIn
     Json run = {{"tool", {{"driver", sarif_driver(tool, rules)}}},
                 {"columnKind", kColumnKind},
                 {"results", std::move(results)}};
+    if (facts != nullptr) {
+        Json notifications = Json::array();
+        for (const SarifNotification& notification : facts->notifications) {
+            notifications.push_back(
+                {{"level", "error"},
+                 {"message", {{"text", notification.message}}},
+                 {"locations",
+                  Json::array(
+                      {{{"physicalLocation",
+                         {{"artifactLocation", {{"uri", uri_reference(notification.file)}}}}}}})}});
+        }
+        run["invocations"] = Json::array({{{"executionSuccessful", facts->exit_code == 0},
+                                           {"exitCode", facts->exit_code},
+                                           {"toolExecutionNotifications", notifications}}});
+        run["properties"] = {{"summary", facts->summary}};
+    }
     const Json log = {{"$schema", kSarifSchema},
                       {"version", kSarifVersion},
                       {"runs", Json::array({std::move(run)})}};

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checks/findings.h"
 
@@ -94,9 +95,24 @@ int utf16_column(std::string_view line, int byte_column, ColumnEdge edge);
 // a scheme. Names are expected with "/" between folders.
 std::string uri_reference(std::string_view file);
 
-// The whole log: the tool driver with every rule, one run, the results of every file in order.
+// A submission the run could not check for findings: a notification of the invocation.
+struct SarifNotification {
+    std::string file;
+    std::string message;
+};
+
+// What a run over many submissions adds to its log: an invocation with its notifications and
+// exit code, and the summary as the run's properties.
+struct SarifRunFacts {
+    std::vector<SarifNotification> notifications;
+    int exit_code = 0;
+    std::string summary;
+};
+
+// The whole log: the tool driver with every rule, one run, the results of every file in order,
+// and the run's facts when there are any.
 void append_sarif(std::string& out, const ToolInfo& tool, std::span<const RuleInfo> rules,
-                  std::span<const SarifFile> files);
+                  std::span<const SarifFile> files, const SarifRunFacts* facts = nullptr);
 
 // --- one run's output ----------------------------------------------------------------------
 // The output of a run in its format, chosen once at the start: each description's part, made

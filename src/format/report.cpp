@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
 
 namespace pdrchk::lint {
 namespace {
@@ -54,6 +55,12 @@ std::string_view verdict_name(RowVerdict verdict) {
             return "no-description";
         case RowVerdict::unstamped:
             return "unstamped";
+        case RowVerdict::not_an_archive:
+            return "not-an-archive";
+        case RowVerdict::unchecked:
+            return "unchecked";
+        case RowVerdict::incomplete:
+            return "incomplete";
     }
     return "fail";
 }
@@ -83,7 +90,9 @@ std::string csv_field(std::string_view value) {
 }
 
 void append_csv_header(std::string& out) {
-    out += "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason";
+    out +=
+        "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason,"
+        "submission";
     out += kCsvLineEnd;
 }
 
@@ -101,6 +110,8 @@ void append_csv_row(std::string& out, const ReportRow& row) {
     }
     out += ',';
     out += csv_field(row.reason);
+    out += ',';
+    out += csv_field(row.submission);
     out += kCsvLineEnd;
 }
 
@@ -114,6 +125,54 @@ void append_json_row(std::string& out, const ReportRow& row) {
     object["first_error_code"] = text_or_null(row.first_error_code);
     object["first_error_line"] = number_or_null(row.first_error_line);
     object["reason"] = text_or_null(row.reason);
+    object["submission"] = row.submission;
+    out += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += '\n';
+}
+
+bool has_no_description_output(RowVerdict verdict) {
+    return verdict == RowVerdict::unreadable || verdict == RowVerdict::no_description ||
+           verdict == RowVerdict::not_an_archive || verdict == RowVerdict::unchecked;
+}
+
+void append_json_submission_record(std::string& out, const ReportRow& row) {
+    nlohmann::ordered_json object;
+    object["summary"] = true;
+    object["file"] = row.path;
+    object["errors"] = row.errors;
+    object["warnings"] = row.warnings;
+    object["passes"] = false;
+    object["stamped"] = false;
+    object["verification_id"] = nullptr;
+    object["stamp_verifies"] = false;
+    object["verdict"] = verdict_name(row.verdict);
+    object["reason"] = text_or_null(row.reason);
+    object["submission"] = row.submission;
+    out += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += '\n';
+}
+
+void append_json_run_summary(std::string& out, const Tally& tally, double seconds) {
+    nlohmann::ordered_json object;
+    object["run_summary"] = true;
+    object["submissions"] = tally.folders + tally.archives + tally.others;
+    object["folders"] = tally.folders;
+    object["archives"] = tally.archives;
+    object["other_files"] = tally.others;
+    object["descriptions"] = tally.descriptions;
+    object["pass"] = tally.pass;
+    object["stamped"] = tally.stamped;
+    object["stamp_fails"] = tally.stamp_fails;
+    object["fail"] = tally.fail;
+    object["unstamped"] = tally.unstamped;
+    object["unreadable"] = tally.unreadable;
+    object["no_description"] = tally.no_description;
+    object["not_an_archive"] = tally.not_an_archive;
+    object["unchecked"] = tally.unchecked;
+    object["stopped_early"] = tally.stopped_early;
+    object["not_checked"] = tally.not_checked;
+    object["seconds"] = seconds;
+    object["text"] = summary_line(tally, seconds);
     out += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     out += '\n';
 }
@@ -141,6 +200,14 @@ void Tally::count(RowVerdict verdict) {
         case RowVerdict::unstamped:
             ++unstamped;
             break;
+        case RowVerdict::not_an_archive:
+            ++not_an_archive;
+            break;
+        case RowVerdict::unchecked:
+            ++unchecked;
+            break;
+        case RowVerdict::incomplete:
+            break;
     }
 }
 
@@ -153,19 +220,26 @@ std::string with_separators(std::uint64_t number) {
     return digits;
 }
 
+std::string stopped_early_reason(const Tally& tally) {
+    return "stopped early at the first failure (--fail-fast): " +
+           counted(tally.not_checked, "submission", "submissions") + " not checked";
+}
+
 std::string summary_line(const Tally& tally, double seconds) {
     std::string line = counted(tally.descriptions, "description", "descriptions");
-    if (tally.folders > 0 || tally.archives > 0) {
-        line += " in ";
-        if (tally.archives > 0) {
-            line += counted(tally.archives, "archive", "archives");
-        }
-        if (tally.folders > 0 && tally.archives > 0) {
-            line += " and ";
-        }
-        if (tally.folders > 0) {
-            line += counted(tally.folders, "folder", "folders");
-        }
+    std::vector<std::string> places;
+    if (tally.archives > 0) {
+        places.push_back(counted(tally.archives, "archive", "archives"));
+    }
+    if (tally.folders > 0) {
+        places.push_back(counted(tally.folders, "folder", "folders"));
+    }
+    if (tally.others > 0) {
+        places.push_back(counted(tally.others, "other file", "other files"));
+    }
+    for (std::size_t index = 0; index < places.size(); ++index) {
+        line += index == 0 ? " in " : index + 1 == places.size() ? " and " : ", ";
+        line += places[index];
     }
     line += ": " + with_separators(tally.pass) + " pass, " + with_separators(tally.stamped) +
             " stamped, ";
@@ -181,6 +255,15 @@ std::string summary_line(const Tally& tally, double seconds) {
     }
     if (tally.no_description > 0) {
         line += ", " + with_separators(tally.no_description) + " without a description";
+    }
+    if (tally.unchecked > 0) {
+        line += ", " + with_separators(tally.unchecked) + " unchecked";
+    }
+    if (tally.not_an_archive > 0) {
+        line += ", " + counted(tally.not_an_archive, "not an archive", "not archives");
+    }
+    if (tally.stopped_early) {
+        line += "; " + stopped_early_reason(tally);
     }
     std::array<char, 32> elapsed{};
     std::snprintf(elapsed.data(), elapsed.size(), "; %.1f s", seconds);

@@ -10,7 +10,18 @@
 
 namespace pdrchk::lint {
 
-enum class RowVerdict { pass, stamped, stamp_fails, fail, unreadable, no_description, unstamped };
+enum class RowVerdict {
+    pass,
+    stamped,
+    stamp_fails,
+    fail,
+    unreadable,
+    no_description,
+    unstamped,
+    not_an_archive,  // a file outside every submission that is no archive
+    unchecked,       // a description past those one archive may have checked
+    incomplete,      // the report's last row when the run stopped early: no submission's
+};
 
 std::string_view verdict_name(RowVerdict verdict);
 // Whether the verdict makes the run's exit status 1.
@@ -25,6 +36,10 @@ struct ReportRow {
     std::string first_error_code;  // "PDR302", empty when there is no error
     int first_error_line = 0;      // 0 when unknown or there is no error
     std::string reason;            // why it is unreadable or has no description
+    // The submission the row belongs to: the folder of a description found by the walk, the
+    // archive of one inside it, else the path itself. The last column, so that the reports
+    // of consumers that count columns keep their places.
+    std::string submission = {};
 };
 
 // --- CSV (RFC 4180) ------------------------------------------------------------------------
@@ -39,7 +54,7 @@ void append_csv_row(std::string& out, const ReportRow& row);
 
 // --- JSON lines ------------------------------------------------------------------------------
 //   {"path":..,"verdict":"fail","verification_id":null,"errors":1,"warnings":0,
-//    "first_error_code":"PDR302","first_error_line":3,"reason":null}
+//    "first_error_code":"PDR302","first_error_line":3,"reason":null,"submission":"IN/A"}
 // Bytes of a name that are not UTF-8 become U+FFFD. Lines end in LF, so the reports of
 // several runs concatenate into one.
 void append_json_row(std::string& out, const ReportRow& row);
@@ -49,6 +64,7 @@ struct Tally {
     std::uint64_t descriptions = 0;
     std::uint64_t folders = 0;   // submissions that are folders
     std::uint64_t archives = 0;  // submissions that are archives
+    std::uint64_t others = 0;    // submissions that are files but no archives
     std::uint64_t pass = 0;
     std::uint64_t stamped = 0;
     std::uint64_t stamp_fails = 0;
@@ -56,6 +72,10 @@ struct Tally {
     std::uint64_t unstamped = 0;
     std::uint64_t unreadable = 0;
     std::uint64_t no_description = 0;
+    std::uint64_t not_an_archive = 0;
+    std::uint64_t unchecked = 0;
+    bool stopped_early = false;     // --fail-fast stopped the run at a failure
+    std::uint64_t not_checked = 0;  // the submissions it left unchecked
 
     void count(RowVerdict verdict);
 };
@@ -70,5 +90,20 @@ std::string counted(std::uint64_t count, std::string_view one, std::string_view 
 // 45 unreadable; 3.2 s". Pass, stamped and fail are always named, the rarer verdicts only
 // when they occur; the places are folders, archives, or both.
 std::string summary_line(const Tally& tally, double seconds);
+
+// --- records of a JSON lines run ----------------------------------------------------------
+// A submission whose row stands for no description checked (unreadable, no description, not
+// an archive, unchecked), as the summary record of a description is written with its verdict
+// and reason besides:
+//   {"summary":true,"file":..,"errors":0,..,"verdict":"unreadable","reason":..}
+bool has_no_description_output(RowVerdict verdict);
+void append_json_submission_record(std::string& out, const ReportRow& row);
+// The run's last record: {"run_summary":true,"submissions":..,"descriptions":..,"pass":..,
+// ..,"stopped_early":false,"not_checked":0,"seconds":..,"text":"<the summary line>"}
+void append_json_run_summary(std::string& out, const Tally& tally, double seconds);
+
+// "stopped early at the first failure (--fail-fast): 12 submissions not checked", for the
+// summary and the report's last row.
+std::string stopped_early_reason(const Tally& tally);
 
 }  // namespace pdrchk::lint

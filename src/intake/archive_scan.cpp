@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "checks/field_table.h"
 #include "platform/system.h"
+#include "verdict/locate.h"
 
 namespace pdrchk::lint {
 namespace {
@@ -216,11 +218,32 @@ class AnswerGathering {
         answer.broken = frames_.broken();
         if (answer.trouble == ReaderTrouble::none) {
             give_neighbours(answer.scan.descriptions, entry_names_, files_);
+            name_unread(answer.scan);
         }
         return answer;
     }
 
   private:
+    // The descriptions past those read are among the archive's names: each is named, so that
+    // it gets a row of its own.
+    void name_unread(ArchiveScan& scan) const {
+        if (scan.unread_descriptions == 0) {
+            return;
+        }
+        const std::set<std::string> read(entry_names_.begin(), entry_names_.end());
+        for (const std::string& name : files_) {
+            if (scan.unread_names.size() == scan.unread_descriptions) {
+                break;
+            }
+            if (is_description_name(name.substr(folder_part(name).size())) &&
+                !read.contains(name)) {
+                scan.unread_names.push_back(
+                    shown_ + kInnerSeparator +
+                    (container_.empty() ? "" : container_ + kInnerSeparator) + name);
+            }
+        }
+    }
+
     bool take(std::optional<Frame> frame, ArchiveScan& scan) {
         if (!frame) {
             return false;

@@ -36,6 +36,8 @@ struct ArchiveScan {
     std::string fault;        // why the archive could not be read through, or empty
     std::vector<ArchivedDescription> descriptions;
     std::size_t unread_descriptions = 0;  // README.PDR entries past kMaxArchivedDescriptions
+    // Those of them that the archive's names tell, shown as the descriptions are.
+    std::vector<std::string> unread_names = {};
 };
 
 // Whether this build reads archives at all.

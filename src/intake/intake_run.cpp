@@ -60,7 +60,9 @@ std::string cannot_write_stdout(const IoStatus& status) {
 // goes into a hidden new file that takes the name at the end of the run.
 class Streams {
   public:
-    explicit Streams(System& system) : system_(system) {}
+    // `out_to_err`: standard output carries the report, so what the run prints goes to
+    // standard error.
+    Streams(System& system, bool out_to_err) : system_(system), out_to_err_(out_to_err) {}
 
     // Says on standard error why the file cannot be started.
     bool start_output_file(const std::string& path) {
@@ -76,6 +78,10 @@ class Streams {
     }
 
     void out(std::string_view bytes) {
+        if (out_to_err_) {
+            err(bytes);
+            return;
+        }
         if (output_file_) {
             if (out_.ok() && !bytes.empty()) {
                 out_ = output_file_->append(bytes);
@@ -119,6 +125,7 @@ class Streams {
     System& system_;
     std::string output_path_;
     std::unique_ptr<Replacement> output_file_;
+    bool out_to_err_;
     IoStatus out_ = IoStatus::success();
     IoStatus err_ = IoStatus::success();
 };
@@ -176,7 +183,8 @@ class IntakeRun {
     IntakeRun(System& system, const Settings& settings, std::string_view version)
         : system_(system),
           settings_(settings),
-          streams_(system),
+          version_(version),
+          streams_(system, settings.report == kReportToStandardOutput),
           rules_(settings.format == Format::sarif ? sarif_rules() : SarifRules{}),
           renderer_(make_renderer(settings.format,
                                   TextLook{settings.color, !settings.findings_only},
@@ -201,17 +209,34 @@ class IntakeRun {
         if (settings_.statistics) {
             out_ += statistics_lines(code_counts_);
         }
+        if (tally_.stopped_early) {
+            report_.add(
+                {{}, RowVerdict::incomplete, {}, 0, 0, {}, 0, stopped_early_reason(tally_)});
+        }
         std::vector<SarifFile> kept;
+        // With --summary-only none were kept: a SARIF log without results.
         for (const SarifEntry& entry : sarif_files_) {
             const LineStore* lines = &entry.lines;
             kept.push_back({entry.findings, [lines](int line) { return lines->line_at(line); }});
         }
-        renderer_->append_end(
-            out_, kept,
-            settings_.batch() ? summary_line(tally_, seconds_since_start()) : std::string());
-        flush();
-        const bool report_written = report_.finish();
-        const int status = exit_status(report_written);
+        const double seconds = seconds_since_start();
+        const std::string summary =
+            settings_.batch() ? summary_line(tally_, seconds) : std::string();
+        int status = 0;
+        if (settings_.batch() && settings_.format == Format::sarif) {
+            // The log names the run's exit code, so the report is finished before it.
+            status = exit_status(report_.finish());
+            const SarifRunFacts facts{std::move(notifications_), status, summary};
+            append_sarif(out_, {version_, kInformationUri}, rules_.rules, kept, &facts);
+            flush();
+        } else {
+            renderer_->append_end(out_, kept, summary);
+            if (settings_.batch() && settings_.format == Format::json && !settings_.findings_only) {
+                append_json_run_summary(out_, tally_, seconds);
+            }
+            flush();
+            status = exit_status(report_.finish());
+        }
         return streams_.failed() ? kExitTrouble : status;
     }
 
@@ -228,14 +253,27 @@ class IntakeRun {
 
     // The jobs as found, then once more those whose file another process kept locked.
     void scan() {
-        const bool going = run_pool([this](const Pool::Push& push) {
+        bool counting_only = false;
+        const bool going = run_pool([this, &counting_only](const Pool::Push& push) {
             search_.search([&](Job job) {
                 ++found_;
-                return push(std::move(job));
+                if (!counting_only && push(std::move(job))) {
+                    return true;
+                }
+                // Stopped at the first failure: the rest is only counted, so that the summary
+                // can say how much was left unchecked.
+                counting_only = true;
+                return settings_.fail_fast;
             });
+            all_found_ = true;
         });
         std::vector<Job> again = std::move(locked_);
         locked_.clear();
+        if (!going && settings_.fail_fast && !no_archives_) {
+            tally_.stopped_early = true;
+            tally_.not_checked = found_ - done_;
+            return;
+        }
         if (!going || again.empty()) {
             return;
         }
@@ -257,7 +295,7 @@ class IntakeRun {
             std::move(produce),
             [this](Job& job) { return checker_.check(job); },
             [this](Checked& checked) { return receive(checked); },
-            [this] { progress_.draw(done_, found_, current_); },
+            [this] { progress_.draw(done_, found_, all_found_, current_); },
             [this](std::string_view why) { say_alone(why); },
         });
         return !stopped_;
@@ -299,10 +337,12 @@ class IntakeRun {
         }
         tally_.folders += static_cast<std::uint64_t>(checked.folders);
         tally_.archives += static_cast<std::uint64_t>(checked.archives);
+        tally_.others += static_cast<std::uint64_t>(checked.others);
         bool failing = false;
         for (const ReportRow& row : checked.rows) {
             tally_.count(row.verdict);
-            if (row.verdict != RowVerdict::no_description) {
+            if (row.verdict != RowVerdict::no_description &&
+                row.verdict != RowVerdict::not_an_archive) {
                 ++tally_.descriptions;
             }
             failing = failing || is_failing(row.verdict);
@@ -319,10 +359,20 @@ class IntakeRun {
             flush();
             streams_.err(checked.err);
         }
-        for (SarifEntry& entry : checked.sarif) {
-            sarif_files_.push_back(std::move(entry));
+        if (settings_.format == Format::sarif) {
+            for (const ReportRow& row : checked.rows) {
+                if (has_no_description_output(row.verdict)) {
+                    notifications_.push_back(
+                        {row.path, std::string(verdict_name(row.verdict)) + ": " + row.reason});
+                }
+            }
         }
-        progress_.draw(done_, found_, current_);
+        for (SarifEntry& entry : checked.sarif) {
+            if (!settings_.summary_only) {
+                sarif_files_.push_back(std::move(entry));
+            }
+        }
+        progress_.draw(done_, found_, all_found_, current_);
         stopped_ = failing && settings_.fail_fast;
         return !stopped_;
     }
@@ -355,6 +405,7 @@ class IntakeRun {
 
     System& system_;
     const Settings& settings_;
+    std::string_view version_;
     Streams streams_;
     SarifRules rules_;
     std::unique_ptr<Renderer> renderer_;
@@ -366,6 +417,7 @@ class IntakeRun {
     ProgressLine progress_;
     std::string out_;
     std::vector<SarifEntry> sarif_files_;
+    std::vector<SarifNotification> notifications_;
     std::vector<Job> locked_;
     Tally tally_;
     std::vector<char> paths_read_;
@@ -377,6 +429,7 @@ class IntakeRun {
     bool stopped_ = false;
     bool said_alone_ = false;
     std::atomic<std::uint64_t> found_{0};
+    std::atomic<bool> all_found_{false};
     std::uint64_t done_ = 0;
     std::string current_;
 };

@@ -11,6 +11,7 @@
 namespace pdrchk::lint {
 namespace {
 
+constexpr std::string_view kNoSubmissionReason = "no submission in this folder";
 // "-" on the command line names standard input, shown in findings as "<stdin>".
 constexpr std::string_view kStandardInputPath = "-";
 
@@ -20,6 +21,8 @@ Job::Kind job_kind_of(WalkFound::Kind kind) {
             return Job::Kind::candidate;
         case WalkFound::Kind::unlistable:
             return Job::Kind::unlistable;
+        case WalkFound::Kind::no_description:
+            return Job::Kind::no_description;
         case WalkFound::Kind::loop:
         case WalkFound::Kind::link_out:
             return Job::Kind::loop;
@@ -116,8 +119,10 @@ bool JobSearch::walk_path(std::size_t index, const std::string& folder, const Pu
     walked_[index] = 1;
     // Without archive support the files are still offered: an archive among them gets a row
     // that says it was not read.
-    const WalkOptions walk{settings_.follow, true};
-    return walk_tree(system_, folder, walk, [&](WalkFound found) {
+    const WalkOptions walk{settings_.follow, true, settings_.excludes};
+    bool any = false;
+    const bool went_on = walk_tree(system_, folder, walk, [&](WalkFound found) {
+        any = true;
         if (!in_shard(found.path, folder, index)) {
             return true;
         }
@@ -129,6 +134,17 @@ bool JobSearch::walk_path(std::size_t index, const std::string& folder, const Pu
         }
         return push(std::move(job));
     });
+    if (!went_on || any) {
+        return went_on;
+    }
+    // A mistyped or empty PATH must not look like an intake that passed.
+    walked_[index] = 0;
+    const std::string& name = settings_.paths[index];
+    return push({Job::Kind::trouble,
+                 name.empty() ? "." : name,
+                 {},
+                 std::string(kNoSubmissionReason),
+                 index});
 }
 
 }  // namespace pdrchk::lint

@@ -8,6 +8,13 @@ ReportFile::ReportFile(System& system, std::string path, ReportFormat format)
     : system_(system), path_(std::move(path)), format_(format) {}
 
 bool ReportFile::start() {
+    started_ = true;
+    if (to_stdout()) {
+        if (format_ == ReportFormat::csv) {
+            append_csv_header(rows_);
+        }
+        return true;
+    }
     OpenedReplacement opened = system_.start_new_file(path_);
     if (!opened.replacement) {
         system_.write_stderr("pdrlint: " + printable_name(path_) + ": cannot be written (" +
@@ -22,7 +29,7 @@ bool ReportFile::start() {
 }
 
 void ReportFile::add(const ReportRow& row) {
-    if (!file_) {
+    if (!started_ || (!file_ && !to_stdout())) {
         return;
     }
     if (format_ == ReportFormat::csv) {
@@ -37,12 +44,20 @@ void ReportFile::add(const ReportRow& row) {
 
 void ReportFile::flush() {
     if (status_.ok() && !rows_.empty()) {
-        status_ = file_->append(rows_);
+        status_ = file_ ? file_->append(rows_) : system_.write_stdout(rows_);
     }
     rows_.clear();
 }
 
 bool ReportFile::finish() {
+    if (started_ && to_stdout()) {
+        flush();
+        if (!status_.ok()) {
+            system_.write_stderr("pdrlint: the report was not written to standard output (" +
+                                 status_.reason() + ")\n");
+        }
+        return status_.ok();
+    }
     if (!file_) {
         return true;
     }

@@ -11,6 +11,9 @@
 
 namespace pdrchk::lint {
 
+// "--report=-": the report goes to standard output, as it comes.
+inline constexpr std::string_view kReportToStandardOutput = "-";
+
 class ReportFile {
   public:
     ReportFile(System& system, std::string path, ReportFormat format);
@@ -29,7 +32,10 @@ class ReportFile {
     System& system_;
     std::string path_;
     ReportFormat format_;
+    bool to_stdout() const { return path_ == kReportToStandardOutput; }
+
     std::unique_ptr<Replacement> file_;
+    bool started_ = false;
     std::string rows_;
     IoStatus status_ = IoStatus::success();
 };

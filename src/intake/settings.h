@@ -38,6 +38,7 @@ struct Settings {
     bool diff = false;
     bool recursive = false;
     bool follow = false;
+    std::vector<std::string> excludes;  // --exclude: names the walk passes over
     bool summary_only = false;
     bool fail_fast = false;
     bool require_stamp = false;

@@ -14,6 +14,7 @@
 #include "intake/archive_scan.h"
 #include "intake/config.h"
 #include "intake/selection.h"
+#include "layout/text.h"
 #include "lint/fixes.h"
 #include "lint/lint_file.h"
 #include "platform/system.h"
@@ -25,6 +26,13 @@ namespace {
 // How long a file that another process has locked is waited for, at each of its two tries: the
 // second comes at the end of the scan, so a lock held for a while costs no more than this.
 constexpr std::chrono::milliseconds kBusyFileWait{200};
+// An HTML page saved under an archive's name (a failed download) starts so, past blanks.
+constexpr std::string_view kHtmlDoctype = "<!DOCTYPE HTML";
+constexpr std::string_view kHtmlOpening = "<HTML";
+constexpr std::size_t kHtmlSniffBytes = 64;
+constexpr unsigned char kFirstPrintable = 0x20;
+// Between the folders of a path inside an archive, as the reader shows it.
+constexpr char kInnerSeparator = '/';
 
 void complain(Checked& checked, const std::string& shown, std::string_view why) {
     checked.err += "pdrlint: " + printable_name(shown) + ": " + printable_name(why) + "\n";
@@ -38,6 +46,96 @@ void unreadable_row(Checked& checked, const std::string& shown, const std::strin
 void no_description_row(Checked& checked, const std::string& shown, const std::string& why) {
     complain(checked, shown, why);
     checked.rows.push_back({shown, RowVerdict::no_description, {}, 0, 0, {}, 0, why});
+}
+
+// What the first bytes of a file that is no archive look like, for its row.
+std::string looks_like(std::string_view first) {
+    if (first.empty()) {
+        return "empty";
+    }
+    std::string start = upper_case(first.substr(0, kHtmlSniffBytes));
+    const std::size_t text_at = start.find_first_not_of(" \t\r\n");
+    if (text_at != std::string::npos &&
+        (start.compare(text_at, kHtmlDoctype.size(), kHtmlDoctype) == 0 ||
+         start.compare(text_at, kHtmlOpening.size(), kHtmlOpening) == 0)) {
+        return "HTML text";
+    }
+    const bool text = std::all_of(first.begin(), first.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= kFirstPrintable || byte == '\t' || byte == '\r' || byte == '\n';
+    });
+    return text ? "text" : "unknown data";
+}
+
+void not_an_archive_row(Checked& checked, const std::string& shown, std::string_view first) {
+    const std::string why = looks_like(first);
+    complain(checked, shown, "not an archive (" + why + ")");
+    checked.rows.push_back({shown, RowVerdict::not_an_archive, {}, 0, 0, {}, 0, why});
+    checked.others = 1;
+    checked.read = true;
+}
+
+// Whether the inner path `left` comes before `right` as the walk orders a tree: folder by folder,
+// so that "A/B" comes before "A-B" although "/" is the greater byte.
+bool in_path_order(std::string_view left, std::string_view right) {
+    const auto rank = [](char c) {
+        return c == kInnerSeparator ? -1 : static_cast<int>(static_cast<unsigned char>(c));
+    };
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                        [&](char a, char b) { return rank(a) < rank(b); });
+}
+
+// An archive that could not be read through is one submission, one row: the descriptions
+// read whole before the fault keep their verdicts, each with the fault as its reason and one
+// warning more; only an archive with none of them is an unreadable row.
+void archive_fault(Checked& checked, const std::string& shown, const std::string& fault) {
+    bool kept = false;
+    for (ReportRow& row : checked.rows) {
+        if (row.verdict != RowVerdict::unreadable) {
+            ++row.warnings;
+            row.reason = row.reason.empty() ? fault : row.reason + "; " + fault;
+            kept = true;
+        } else if (row.reason == fault) {
+            kept = true;  // the entry the fault stopped at says it already
+        }
+    }
+    if (kept) {
+        complain(checked, shown, fault);
+    } else {
+        unreadable_row(checked, shown, fault);
+    }
+}
+
+// The descriptions of an archive past those it may have checked: one row each where the
+// archive's names tell them, and one for those they do not, among the rows in path order.
+void unchecked_rows(Checked& checked, const std::string& shown, const ArchiveScan& scan) {
+    if (scan.unread_descriptions == 0) {
+        return;
+    }
+    const std::string why = "past the first " + std::to_string(kMaxArchivedDescriptions) +
+                            " descriptions of one archive";
+    complain(checked, shown,
+             std::to_string(scan.unread_descriptions) + " more README.PDR entries " + why +
+                 " are unchecked");
+    for (const std::string& name : scan.unread_names) {
+        checked.rows.push_back({name, RowVerdict::unchecked, {}, 0, 0, {}, 0, why});
+    }
+    if (scan.unread_names.size() < scan.unread_descriptions) {
+        checked.rows.push_back(
+            {shown,
+             RowVerdict::unreadable,
+             {},
+             0,
+             0,
+             {},
+             0,
+             std::to_string(scan.unread_descriptions - scan.unread_names.size()) +
+                 " more README.PDR entries " + why + " are unchecked"});
+    }
+    std::stable_sort(checked.rows.begin(), checked.rows.end(),
+                     [](const ReportRow& left, const ReportRow& right) {
+                         return in_path_order(left.path, right.path);
+                     });
 }
 
 // What a job's check starts from, and starts again from when a way of reading it gives up.
@@ -67,7 +165,28 @@ Checked SubmissionCheck::check(const Job& job) const {
         checked = nothing_yet(job);
         unreadable_row(checked, job.path, "out of memory");
     }
+    const std::string submission = submission_of(job);
+    for (ReportRow& row : checked.rows) {
+        row.submission = submission;
+        // JSON lines account for every submission, not only those with findings.
+        if (settings_.format == Format::json && has_no_description_output(row.verdict)) {
+            append_json_submission_record(checked.out, row);
+        }
+    }
     return checked;
+}
+
+// A description found by the walk stands for its folder; anything else for itself.
+std::string SubmissionCheck::submission_of(const Job& job) const {
+    if (job.kind != Job::Kind::description) {
+        return job.path;
+    }
+    std::string folder = job.folder;
+    const std::string_view separators = system_.path_style().separators;
+    if (folder.size() > 1 && separators.find(folder.back()) != std::string_view::npos) {
+        folder.pop_back();
+    }
+    return folder.empty() ? std::string(".") : folder;
 }
 
 void SubmissionCheck::check_job(const Job& job, Checked& checked) const {
@@ -86,6 +205,9 @@ void SubmissionCheck::check_job(const Job& job, Checked& checked) const {
                 checked.archives = 1;
                 checked.read = true;
                 unreadable_row(checked, job.path, std::string(kNoArchivesReason));
+            }
+            if (checked.rows.empty()) {
+                not_an_archive_row(checked, job.path, first_bytes(job.path));
             }
             break;
         case Job::Kind::unlistable:
@@ -167,7 +289,15 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
     }
     checked.archives = 1;
     checked.read = true;
+    std::vector<const ArchivedDescription*> in_order;
     for (const ArchivedDescription& found : scan.descriptions) {
+        in_order.push_back(&found);
+    }
+    std::stable_sort(in_order.begin(), in_order.end(), [](const auto* left, const auto* right) {
+        return in_path_order(left->shown, right->shown);
+    });
+    for (const ArchivedDescription* each : in_order) {
+        const ArchivedDescription& found = *each;
         if (!found.fault.empty()) {
             unreadable_row(checked, found.shown, found.fault);
             continue;
@@ -182,14 +312,9 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
             checked.rows.back().reason = "rest unchecked past 64 MiB";
         }
     }
-    if (scan.unread_descriptions > 0) {
-        unreadable_row(checked, job.path,
-                       std::to_string(scan.unread_descriptions) +
-                           " more README.PDR entries past the first " +
-                           std::to_string(kMaxArchivedDescriptions) + " are unchecked");
-    }
+    unchecked_rows(checked, job.path, scan);
     if (!scan.fault.empty()) {
-        unreadable_row(checked, job.path, scan.fault);
+        archive_fault(checked, job.path, scan.fault);
     } else if (scan.descriptions.empty()) {
         no_description_row(checked, job.path, "no README.PDR in this archive");
     }
@@ -339,7 +464,12 @@ ReportRow SubmissionCheck::row_of(const LintResult& result) const {
     row.warnings = verdict.warnings;
     if (verdict.stamped) {
         row.verdict = verdict.stamp_verifies ? RowVerdict::stamped : RowVerdict::stamp_fails;
-        row.verification_id = verdict.verification_id;
+        row.verification_id = verdict.stamp_verifies ? verdict.verification_id : verdict.stamped_id;
+        if (!verdict.computed_id.empty()) {
+            row.reason = "stamped " + verdict.stamped_id + ", the text now gives " +
+                         verdict.computed_id + " (stamp at line " +
+                         std::to_string(verdict.stamp_line) + ")";
+        }
     } else if (verdict.errors > 0) {
         row.verdict = RowVerdict::fail;
     } else {
@@ -376,9 +506,9 @@ void SubmissionCheck::report(const LintResult& result, const LenientText& text,
     if (renderer_.keeps_to_the_end()) {
         checked.sarif.push_back({std::move(selected.shown), lines_of(text)});
     } else {
-        renderer_.append_description(checked.out, selected.shown,
-                                     shown_verdict(result.verdict, selected),
-                                     selected.ignored_errors);
+        FileVerdict verdict = shown_verdict(result.verdict, selected);
+        verdict.stamp_required = settings_.require_stamp;
+        renderer_.append_description(checked.out, selected.shown, verdict, selected.ignored_errors);
     }
 }
 

@@ -38,6 +38,7 @@ struct Checked {
     bool shown_warning = false;
     int folders = 0;
     int archives = 0;
+    int others = 0;            // files outside every submission that are no archives
     bool read = false;         // something of its PATH was read
     bool no_archives = false;  // an archive, in a build that cannot read archives
     std::size_t path_index = 0;
@@ -58,6 +59,7 @@ class SubmissionCheck {
 
   private:
     void check_job(const Job& job, Checked& checked) const;
+    std::string submission_of(const Job& job) const;
     void check_named_file(const Job& job, Checked& checked) const;
     void check_archive(const Job& job, Checked& checked) const;
     void check_standard_input(Checked& checked) const;

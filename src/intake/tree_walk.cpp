@@ -1,6 +1,7 @@
 #include "intake/tree_walk.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,37 @@ namespace pdrchk::lint {
 namespace {
 
 constexpr std::string_view kLinkOutReason = "a symbolic link out of the tree; not followed";
+constexpr std::string_view kNoDescriptionReason = "no README.PDR in this folder";
+constexpr std::string_view kEmptyFolderReason = "an empty folder";
+// Upper case, as has_archive_name compares them.
+constexpr std::array<std::string_view, 22> kArchiveEndings = {
+    ".ZIP", ".7Z", ".RAR", ".TAR",  ".TGZ", ".TAZ", ".TBZ", ".TBZ2", ".TXZ", ".TZST", ".GZ",
+    ".BZ2", ".XZ", ".ZST", ".LZMA", ".LZH", ".LHA", ".ARJ", ".CAB",  ".ISO", ".CPIO", ".Z"};
+
+// The bracket expression at the start of `pattern` (past its "["): whether `c` is in its set,
+// and how long it is with its closing "]"; 0 when it has none, and the "[" is then itself.
+std::size_t bracket_length(std::string_view pattern, char c, bool& in_set) {
+    std::size_t at = 0;
+    const bool negated = at < pattern.size() && (pattern[at] == '!' || pattern[at] == '^');
+    if (negated) {
+        ++at;
+    }
+    bool found = false;
+    bool first = true;
+    for (; at < pattern.size() && (first || pattern[at] != ']'); ++at, first = false) {
+        if (at + 2 < pattern.size() && pattern[at + 1] == '-' && pattern[at + 2] != ']') {
+            found = found || (pattern[at] <= c && c <= pattern[at + 2]);
+            at += 2;
+        } else {
+            found = found || pattern[at] == c;
+        }
+    }
+    if (at >= pattern.size()) {
+        return 0;
+    }
+    in_set = found != negated;
+    return at + 1;
+}
 
 class TreeWalk {
   public:
@@ -21,6 +53,7 @@ class TreeWalk {
           found_(found),
           separators_(system.path_style().separators),
           separator_(separators_.front()),
+          root_(root),
           real_root_(system.real_path(root)) {}
 
     bool walk(const std::string& dir, const std::shared_ptr<Folder>& folder,
@@ -33,6 +66,7 @@ class TreeWalk {
         if (!listed.ok()) {
             return found_({WalkFound::Kind::unlistable, shown_folder(dir), dir, listed.reason()});
         }
+        std::erase_if(names, [this](const std::string& name) { return excluded(name); });
         std::sort(names.begin(), names.end());
         if (const std::string name = description_among(*folder, names); !name.empty()) {
             const std::string description = dir + name;
@@ -45,6 +79,10 @@ class TreeWalk {
             return found_(
                 {WalkFound::Kind::description, description, dir, {}, std::move(names), folder});
         }
+        if (dir != root_ && is_submission(*folder, names)) {
+            return found_({WalkFound::Kind::no_description, without_separator(dir), dir,
+                           std::string(names.empty() ? kEmptyFolderReason : kNoDescriptionReason)});
+        }
         ancestors_.push_back(facts.id);
         const bool went_on = walk_names(dir, *folder, names);
         ancestors_.pop_back();
@@ -52,6 +90,27 @@ class TreeWalk {
     }
 
   private:
+    bool excluded(std::string_view name) const {
+        return std::any_of(options_.excludes.begin(), options_.excludes.end(),
+                           [name](const std::string& glob) { return matches_pattern(glob, name); });
+    }
+
+    // A folder without a description is a submission when it is empty or holds a file that is
+    // no archive: such a file is part of a program, never a submission of its own.
+    static bool is_submission(Folder& folder, const std::vector<std::string>& names) {
+        return names.empty() || std::any_of(names.begin(), names.end(), [&](const auto& name) {
+                   return !has_archive_name(name) &&
+                          folder.entry_facts(name).kind == PathKind::regular_file;
+               });
+    }
+
+    std::string without_separator(std::string dir) const {
+        if (dir.size() > 1 && separators_.find(dir.back()) != std::string_view::npos) {
+            dir.pop_back();
+        }
+        return dir;
+    }
+
     bool walk_names(const std::string& dir, Folder& folder, std::vector<std::string>& names) {
         for (std::string& name : names) {
             std::string path = dir + name;
@@ -122,11 +181,59 @@ class TreeWalk {
     const std::function<bool(WalkFound)>& found_;
     std::string_view separators_;
     char separator_;
+    std::string root_;
     std::string real_root_;
     std::vector<FileId> ancestors_;
 };
 
 }  // namespace
+
+bool matches_pattern(std::string_view pattern, std::string_view name) {
+    // The last "*" met and the place in `name` it was tried at: on a mismatch it takes one byte
+    // more, so the match never goes back further than that.
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = std::string_view::npos;
+    std::size_t star_name = 0;
+    while (n < name.size()) {
+        bool in_set = false;
+        std::size_t length = 0;
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = ++p;
+            star_name = n;
+            continue;
+        }
+        if (p < pattern.size() && pattern[p] == '[' &&
+            (length = bracket_length(pattern.substr(p + 1), name[n], in_set)) != 0) {
+            if (in_set) {
+                p += length + 1;
+                ++n;
+                continue;
+            }
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+            continue;
+        }
+        if (star == std::string_view::npos) {
+            return false;
+        }
+        p = star;
+        n = ++star_name;
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+bool has_archive_name(std::string_view name) {
+    const std::string upper = upper_case(name);
+    return std::any_of(kArchiveEndings.begin(), kArchiveEndings.end(),
+                       [&](std::string_view ending) {
+                           return upper.size() > ending.size() && upper.ends_with(ending);
+                       });
+}
 
 std::string description_among(Folder& folder, const std::vector<std::string>& names) {
     std::string match;

@@ -1,6 +1,10 @@
-// The walk of a tree of folders for submissions: each folder that holds a README.PDR (in any
-// case) and every regular file outside them, which may be an archive. A folder with a
-// description is a submission whose insides belong to it, so the walk does not go into it.
+// The walk of a tree of folders for submissions, each met exactly once. A folder that holds a
+// README.PDR (in any case) or any regular file that is not an archive is a submission, and all
+// below it belongs to it, so the walk does not go into it; an empty folder is a submission
+// without a description. A folder that holds only folders and archives is a grouping folder:
+// each file in it is a submission of its own and each folder in it is walked in turn. The
+// folder walked from is always a grouping folder unless it holds a description, so a stray
+// file beside the submissions of an intake is one row, not the whole intake.
 #pragma once
 
 #include <functional>
@@ -14,12 +18,13 @@ namespace pdrchk::lint {
 
 struct WalkFound {
     enum class Kind {
-        description,  // `path` is the README.PDR of the folder `folder`
-        candidate,    // `path` is a regular file outside every submission
-        unlistable,   // the folder `path` cannot be listed; `reason` says why
-        loop,         // the link `path` leads back to a folder the walk is inside, or round
-                      // in a circle of links
-        link_out,     // the link `path` leads out of the tree walked; not followed
+        description,     // `path` is the README.PDR of the folder `folder`
+        candidate,       // `path` is a regular file outside every submission
+        no_description,  // the folder `path` is a submission without a description
+        unlistable,      // the folder `path` cannot be listed; `reason` says why
+        loop,            // the link `path` leads back to a folder the walk is inside, or round
+                         // in a circle of links
+        link_out,        // the link `path` leads out of the tree walked; not followed
     };
     Kind kind = Kind::description;
     std::string path;
@@ -32,7 +37,17 @@ struct WalkFound {
 struct WalkOptions {
     bool follow_links = false;  // go into folders that symbolic links lead to
     bool want_candidates = false;
+    // Names (shell patterns: *, ?, [...]) that the walk passes over as if they were not there.
+    std::vector<std::string> excludes = {};
 };
+
+// Whether `name` matches the shell pattern `pattern`: "*" any run of bytes, "?" any one byte,
+// "[...]" one of a set ("[!...]" none of it, "a-z" a range), any other byte itself.
+bool matches_pattern(std::string_view pattern, std::string_view name);
+
+// Whether a file is taken for an archive by its name when a folder is sorted into submission or
+// grouping folder: .zip, .7z, .tar.gz and the other common endings, in any case.
+bool has_archive_name(std::string_view name);
 
 // The README.PDR among a folder's names: the exact name when it is a regular file, else the one
 // regular file whose name differs only in case; empty when there is none or more than one.

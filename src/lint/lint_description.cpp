@@ -9,6 +9,7 @@
 #include "lint/fixes.h"
 #include "lint/hints.h"
 #include "stamp/reverify.h"
+#include "stamp/verification_id.h"
 #include "verdict/judgement.h"
 #include "verdict/locate.h"
 #include "verdict/recovering_walk.h"
@@ -29,6 +30,10 @@ struct StrictVerdict {
     std::vector<Finding> failures;  // empty when it passes
     bool stamped = false;
     std::string id;
+    // Of a stamp that does not verify: what it holds, what the text now gives, and its line.
+    std::string stamped_id = {};
+    std::string computed_id = {};
+    int stamp_line = 0;
 };
 
 // pdrchk.exe's verdict on the text: its first line fault, which is where pdrchk.exe's own
@@ -51,7 +56,18 @@ StrictVerdict strict_verdict(const LenientText& text, const LineStore& lines) {
         return {{{verification_failed, 0}}, true, {}};  // V finds no stamp to compare with
     }
     Judgement verified = judge_walk(lines, normal.walk, stamp->stored_id, max_file_lines());
-    return {std::move(verified.failures), true, std::move(verified.id)};
+    StrictVerdict strict{std::move(verified.failures), true, std::move(verified.id)};
+    if (!strict.failures.empty()) {
+        strict.stamped_id = stamp->stored_id;
+        strict.stamp_line = stamp->stamp_line_number;
+        if (strict.failures.front().code == verification_failed) {
+            // The walk went through: the identifier the text now gives is the one compared.
+            strict.computed_id =
+                make_verification_id(normal.walk.walk_end, normal.walk.totals.value_total,
+                                     normal.walk.totals.line_total);
+        }
+    }
+    return strict;
 }
 
 constexpr std::string_view kMeasuredToken = "{m}";
@@ -458,14 +474,19 @@ class Linter {
                 return;
             }
             std::vector<std::string> notes;
+            Finding at = first;
             if (first.code == verification_failed && result_.stamped) {
                 notes.emplace_back(
                     "edited after stamping: delete the three stamp lines and run pdrchk.exe");
                 notes.emplace_back("pdrlint --unstamp deletes them through the same safe write");
+                if (!strict.computed_id.empty()) {
+                    notes.push_back("stamped " + strict.stamped_id + ", the text now gives " +
+                                    strict.computed_id);
+                }
+                at.line = strict.stamp_line;
             }
             notes.push_back(printed);
-            report(with_expected_field(first.line == 0 ? Finding{first.code, 1} : first),
-                   std::move(notes));
+            report(with_expected_field(at.line == 0 ? Finding{at.code, 1} : at), std::move(notes));
             return;
         }
         const bool same_place = std::any_of(
@@ -519,6 +540,9 @@ class Linter {
         verdict.stamped = strict.stamped;
         verdict.stamp_verifies = strict.stamped && strict.failures.empty();
         verdict.verification_id = verdict.stamp_verifies ? strict.id : std::string();
+        verdict.stamped_id = strict.stamped_id;
+        verdict.computed_id = strict.computed_id;
+        verdict.stamp_line = strict.stamp_line;
     }
 
     const LenientText& original_;

@@ -90,6 +90,8 @@ void add_intake_options(CLI::App& app, Options& options, Settings& settings) {
                  "check every folder below each PATH that holds a README.PDR, and every "
                  "archive");
     app.add_flag("--follow", settings.follow, "follow symbolic links to folders");
+    app.add_option("--exclude", settings.excludes,
+                   "GLOB: with -r, pass over files and folders of such names (repeatable)");
     app.add_option("--report", settings.report,
                    "write one row per submission to this file, once the run is over");
     app.add_option("--report-format", options.report_format,

@@ -379,13 +379,15 @@ class ArchivePass {
     std::array<char, kBlockBytes> scratch_;  // filled before it is read
 };
 
-// Hands on the names of the files in the folders that hold a description, within the bounds
+// Hands on the names of the files in the folders that hold a description and of every
+// description, within the bounds
 // of what pdrlint takes; past them the fault says the file lists were checked against fewer.
 void send_names(const Pass& pass, Walk& walk, std::string& fault) {
     std::size_t count = 0;
     std::size_t bytes = 0;
     for (const std::string& file : pass.files) {
-        if (pass.held_folders.count(folder_part(file)) == 0) {
+        // A description past those read is named too, so that pdrlint gives it its own row.
+        if (pass.held_folders.count(folder_part(file)) == 0 && !is_description_entry(file)) {
             continue;
         }
         if (count == kMaxListedNames || bytes + file.size() > kMaxListedNameBytes) {

@@ -27,7 +27,8 @@ namespace pdrchk::testing {
 namespace {
 
 constexpr std::string_view kCsvHeader =
-    "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason\r\n";
+    "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason,"
+    "submission\r\n";
 constexpr std::string_view kPasses = ": passes; pdrchk.exe will stamp it\n";
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -124,7 +125,7 @@ TEST_F(PdrlintTree, PipesAndDevicesAreSkippedAndNeverOpened) {
     EXPECT_EQ(timeless(ran.out), "IN/A/README.PDR" + std::string(kPasses) +
                                      "1 description in 1 folder: 1 pass, 0 stamped, 0 fail\n");
     EXPECT_EQ(err_, "");
-    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,\r\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,,IN/A\r\n");
 }
 
 TEST_F(PdrlintTree, LinksInACircleAreOneRowEachWithFollow) {
@@ -145,12 +146,12 @@ TEST_F(PdrlintTree, LinksInACircleAreOneRowEachWithFollow) {
     const std::string knot = "a symbolic link in a circle of links; not followed";
     EXPECT_EQ(err_, "pdrlint: IN/C/KNOT1: " + knot + "\npdrlint: IN/C/KNOT2: " + knot +
                         "\npdrlint: IN/C/SELF: " + back + "\npdrlint: IN/C/UP: " + back + "\n");
-    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,\r\n" +
-                            "IN/C/KNOT1,unreadable,,0,0,,," + knot + "\r\n" +
-                            "IN/C/KNOT2,unreadable,,0,0,,," + knot + "\r\n" +
-                            "IN/C/SELF,unreadable,,0,0,,," + back + "\r\n" +
-                            "IN/C/TWIN/README.PDR,pass,,0,0,,,\r\n" + "IN/C/UP,unreadable,,0,0,,," +
-                            back + "\r\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,,IN/A\r\n" +
+                            "IN/C/KNOT1,unreadable,,0,0,,," + knot + ",IN/C/KNOT1\r\n" +
+                            "IN/C/KNOT2,unreadable,,0,0,,," + knot + ",IN/C/KNOT2\r\n" +
+                            "IN/C/SELF,unreadable,,0,0,,," + back + ",IN/C/SELF\r\n" +
+                            "IN/C/TWIN/README.PDR,pass,,0,0,,,,IN/C/TWIN\r\n" +
+                            "IN/C/UP,unreadable,,0,0,,," + back + ",IN/C/UP\r\n");
     const Ran plain = lint({"-r", "IN"});
     EXPECT_EQ(plain.exit_status, 0);
     EXPECT_EQ(err_, "");
@@ -178,10 +179,10 @@ TEST_F(PdrlintTree, FolderNobodyMayListIsARowAndTheWalkGoesOn) {
               "pdrlint: IN/LOCKED/: Permission denied\n"
               "pdrlint: IN/SHUT/README.PDR: Permission denied\n");
     EXPECT_EQ(report(), std::string(kCsvHeader) +
-                            "IN/A/README.PDR,pass,,0,0,,,\r\n"
-                            "IN/LOCKED/,unreadable,,0,0,,,Permission denied\r\n"
-                            "IN/SHUT/README.PDR,unreadable,,0,0,,,Permission denied\r\n"
-                            "IN/Z/README.PDR,pass,,0,0,,,\r\n");
+                            "IN/A/README.PDR,pass,,0,0,,,,IN/A\r\n"
+                            "IN/LOCKED/,unreadable,,0,0,,,Permission denied,IN/LOCKED/\r\n"
+                            "IN/SHUT/README.PDR,unreadable,,0,0,,,Permission denied,IN/SHUT\r\n"
+                            "IN/Z/README.PDR,pass,,0,0,,,,IN/Z\r\n");
 }
 
 TEST_F(PdrlintTree, NamesOfAnyBytesArePrintedEscapedAndReportedWhole) {
@@ -202,10 +203,12 @@ TEST_F(PdrlintTree, NamesOfAnyBytesArePrintedEscapedAndReportedWhole) {
     EXPECT_EQ(err_, "pdrlint: IN/Z\\x1B.ZIP: no README.PDR in this archive\n");
     // The report keeps the bytes, so a name can be matched with the folder; CSV quotes what
     // would break its lines.
-    EXPECT_EQ(report(), std::string(kCsvHeader) +
-                            "\"IN/C\x1b[2J\r\n/README.PDR\",fail,,1,0,PDR302,3,\r\n"
-                            "IN/N\xff/README.PDR,pass,,0,0,,,\r\n"
-                            "IN/Z\x1b.ZIP,no-description,,0,0,,,no README.PDR in this archive\r\n");
+    EXPECT_EQ(
+        report(),
+        std::string(kCsvHeader) +
+            "\"IN/C\x1b[2J\r\n/README.PDR\",fail,,1,0,PDR302,3,,\"IN/C\x1b[2J\r\n\"\r\n"
+            "IN/N\xff/README.PDR,pass,,0,0,,,,IN/N\xff\r\n"
+            "IN/Z\x1b.ZIP,no-description,,0,0,,,no README.PDR in this archive,IN/Z\x1b.ZIP\r\n");
     lint({"-r", "IN", "--report=R.JSON", "-q"});
     const std::string json = read_file(work_ / "R.JSON");
     EXPECT_TRUE(json.starts_with(R"({"path":"IN/C\u001b[2J\r\n/README.PDR","verdict":"fail")"))
@@ -235,7 +238,7 @@ TEST_F(PdrlintTree, HostileEntryNamesAreOnlyShownNeverWritten) {
         expected += path + ":3: error: the version is required [PDR302]\n" + path + ": 1 error\n";
         const std::string raw = "IN/NAMES.ZIP!" + names[n];
         const bool quoted = raw.find('\r') != std::string::npos;
-        rows += (quoted ? "\"" + raw + "\"" : raw) + ",fail,,1,0,PDR302,3,\r\n";
+        rows += (quoted ? "\"" + raw + "\"" : raw) + ",fail,,1,0,PDR302,3,,IN/NAMES.ZIP\r\n";
     }
     EXPECT_EQ(timeless(ran.out),
               expected + "5 descriptions in 1 archive: 0 pass, 0 stamped, 5 fail\n");
@@ -267,7 +270,8 @@ TEST_F(PdrlintTree, HundredThousandEntriesAreOneSubmission) {
     EXPECT_EQ(timeless(ran.out), "IN/MANY.ZIP!PROG/README.PDR" + std::string(kPasses) +
                                      "1 description in 1 archive: 1 pass, 0 stamped, 0 fail\n");
     EXPECT_EQ(err_, "");
-    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/MANY.ZIP!PROG/README.PDR,pass,,0,0,,,\r\n");
+    EXPECT_EQ(report(),
+              std::string(kCsvHeader) + "IN/MANY.ZIP!PROG/README.PDR,pass,,0,0,,,,IN/MANY.ZIP\r\n");
 }
 
 TEST_F(PdrlintTree, EntryThatExpandsPastTheCapIsReadOnlyToIt) {
@@ -278,7 +282,8 @@ TEST_F(PdrlintTree, EntryThatExpandsPastTheCapIsReadOnlyToIt) {
     put("BOMB.TGZ", make_archive(ArchiveKind::tar_gz, entries));
     put("BOMB.ZIP", make_archive(ArchiveKind::zip, entries));
     passing_folder("Z");
-    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    // Strays beside the submissions, each a row of its own unless excluded.
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV", "--exclude", "F*"});
     EXPECT_EQ(ran.signal, 0);
     EXPECT_EQ(ran.exit_status, 0) << err_;
     std::string expected;
@@ -290,10 +295,11 @@ TEST_F(PdrlintTree, EntryThatExpandsPastTheCapIsReadOnlyToIt) {
               expected + "IN/Z/README.PDR" + std::string(kPasses) +
                   "3 descriptions in 2 archives and 1 folder: 3 pass, 0 stamped, 0 fail\n");
     EXPECT_EQ(err_, "");
-    EXPECT_EQ(report(), std::string(kCsvHeader) +
-                            "IN/BOMB.TGZ!README.PDR,pass,,0,0,,,rest unchecked past 64 MiB\r\n"
-                            "IN/BOMB.ZIP!README.PDR,pass,,0,0,,,rest unchecked past 64 MiB\r\n"
-                            "IN/Z/README.PDR,pass,,0,0,,,\r\n");
+    EXPECT_EQ(report(),
+              std::string(kCsvHeader) +
+                  "IN/BOMB.TGZ!README.PDR,pass,,0,0,,,rest unchecked past 64 MiB,IN/BOMB.TGZ\r\n"
+                  "IN/BOMB.ZIP!README.PDR,pass,,0,0,,,rest unchecked past 64 MiB,IN/BOMB.ZIP\r\n"
+                  "IN/Z/README.PDR,pass,,0,0,,,,IN/Z\r\n");
     // Less than the cap itself: what is read is not kept. (AddressSanitizer keeps what is freed
     // for a while, so its builds take far more.)
     if (!kSanitized) {
@@ -317,19 +323,50 @@ TEST_F(PdrlintTree, DamagedArchivesAreRowsAndTheScanGoesOn) {
     EXPECT_EQ(timeless(ran.out), "IN/A/README.PDR" + std::string(kPasses) + "IN/B.ZIP!README.PDR" +
                                      std::string(kPasses) + "IN/E/README.PDR" +
                                      std::string(kPasses) +
-                                     "6 descriptions in 3 archives and 2 folders: 3 pass, 0 "
-                                     "stamped, 0 fail, 3 unreadable\n");
+                                     "5 descriptions in 3 archives and 2 folders: 3 pass, 0 "
+                                     "stamped, 0 fail, 2 unreadable\n");
     EXPECT_EQ(err_,
               "pdrlint: IN/B.ZIP: ZIP decompression failed (-5)\n"
               "pdrlint: IN/C.ZIP: Truncated ZIP file header\n"
               "pdrlint: IN/D.ZIP!README.PDR: the entry is encrypted\n");
-    EXPECT_EQ(report(), std::string(kCsvHeader) +
-                            "IN/A/README.PDR,pass,,0,0,,,\r\n"
-                            "IN/B.ZIP!README.PDR,pass,,0,0,,,\r\n"
-                            "IN/B.ZIP,unreadable,,0,0,,,ZIP decompression failed (-5)\r\n"
-                            "IN/C.ZIP,unreadable,,0,0,,,Truncated ZIP file header\r\n"
-                            "IN/D.ZIP!README.PDR,unreadable,,0,0,,,the entry is encrypted\r\n"
-                            "IN/E/README.PDR,pass,,0,0,,,\r\n");
+    EXPECT_EQ(report(),
+              std::string(kCsvHeader) +
+                  "IN/A/README.PDR,pass,,0,0,,,,IN/A\r\n"
+                  // Read whole before the archive broke: its verdict, and the fault as a warning.
+                  "IN/B.ZIP!README.PDR,pass,,0,1,,,ZIP decompression failed (-5),IN/B.ZIP\r\n"
+                  "IN/C.ZIP,unreadable,,0,0,,,Truncated ZIP file header,IN/C.ZIP\r\n"
+                  "IN/D.ZIP!README.PDR,unreadable,,0,0,,,the entry is encrypted,IN/D.ZIP\r\n"
+                  "IN/E/README.PDR,pass,,0,0,,,,IN/E\r\n");
+}
+
+// What a real reader makes of strays named as archives, beside real archives in a date folder
+// and a folder that holds a program but no description.
+TEST_F(PdrlintTree, StraysAndFoldersWithoutDescriptionsAreRowsOfTheirOwn) {
+    put("2026-12-01/GOOD.ZIP",
+        make_archive(ArchiveKind::zip,
+                     {{"README.PDR", Description().bytes()}, {"TESTPROG.EXE", "MZ"}}));
+    put("2026-12-01/EMPTY.ZIP", "");
+    put("2026-12-01/ERROR.ZIP", "<html><head><title>502 Bad Gateway</title></head></html>\n");
+    put("2026-12-01/JUNK.ZIP", noise(3000));
+    put("NODESC/PROG.EXE", "MZ");
+    put("NODESC/DOCS/MANUAL.TXT", "");
+    put("index.txt", "uploads of the day\n");
+    fs::create_directories(work_ / "IN/EMPTY");
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV", "--exclude", "index.txt"});
+    EXPECT_EQ(ran.exit_status, 1);
+    EXPECT_EQ(
+        report(),
+        std::string(kCsvHeader) +
+            "IN/2026-12-01/EMPTY.ZIP,not-an-archive,,0,0,,,empty,IN/2026-12-01/EMPTY.ZIP\r\n"
+            "IN/2026-12-01/ERROR.ZIP,not-an-archive,,0,0,,,HTML text,IN/2026-12-01/ERROR.ZIP\r\n"
+            "IN/2026-12-01/GOOD.ZIP!README.PDR,pass,,0,0,,,,IN/2026-12-01/GOOD.ZIP\r\n"
+            "IN/2026-12-01/JUNK.ZIP,not-an-archive,,0,0,,,unknown data,IN/2026-12-01/JUNK.ZIP\r\n"
+            "IN/EMPTY,no-description,,0,0,,,an empty folder,IN/EMPTY\r\n"
+            "IN/NODESC,no-description,,0,0,,,no README.PDR in this folder,IN/NODESC\r\n");
+    EXPECT_EQ(timeless(ran.out), "IN/2026-12-01/GOOD.ZIP!README.PDR" + std::string(kPasses) +
+                                     "1 description in 1 archive, 2 folders and 3 other files: 1 "
+                                     "pass, 0 stamped, 0 fail, 2 without a description, 3 not "
+                                     "archives\n");
 }
 
 TEST_F(PdrlintTree, FolderOfManyFilesIsWalkedThrough) {
@@ -337,11 +374,12 @@ TEST_F(PdrlintTree, FolderOfManyFilesIsWalkedThrough) {
         std::ofstream(work_ / "IN" / ("F" + std::to_string(n)));
     }
     passing_folder("Z");
-    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    // Strays beside the submissions, each a row of its own unless excluded.
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV", "--exclude", "F*"});
     EXPECT_EQ(ran.exit_status, 0) << err_;
     EXPECT_EQ(timeless(ran.out), "IN/Z/README.PDR" + std::string(kPasses) +
                                      "1 description in 1 folder: 1 pass, 0 stamped, 0 fail\n");
-    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/Z/README.PDR,pass,,0,0,,,\r\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/Z/README.PDR,pass,,0,0,,,,IN/Z\r\n");
 }
 
 // Another process's lock costs a short wait and one more try at the end, not ten seconds a
@@ -365,10 +403,10 @@ TEST_F(PdrlintTree, LockedDescriptionsCostAShortWaitAndSaySo) {
     const std::string locked = "locked by another process";
     EXPECT_EQ(err_, "pdrlint: IN/L1/README.PDR: " + locked + "\npdrlint: IN/L2/README.PDR: " +
                         locked + "\npdrlint: IN/L3/README.PDR: " + locked + "\n");
-    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,\r\n" +
-                            "IN/L1/README.PDR,unreadable,,0,0,,," + locked + "\r\n" +
-                            "IN/L2/README.PDR,unreadable,,0,0,,," + locked + "\r\n" +
-                            "IN/L3/README.PDR,unreadable,,0,0,,," + locked + "\r\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,,IN/A\r\n" +
+                            "IN/L1/README.PDR,unreadable,,0,0,,," + locked + ",IN/L1\r\n" +
+                            "IN/L2/README.PDR,unreadable,,0,0,,," + locked + ",IN/L2\r\n" +
+                            "IN/L3/README.PDR,unreadable,,0,0,,," + locked + ",IN/L3\r\n");
 }
 
 // Under a limit of processes that leaves no thread to start, the scan runs on the program's own
@@ -398,8 +436,8 @@ TEST_F(PdrlintTree, NoThreadToStartLeavesTheScanToTheMainThread) {
     EXPECT_EQ(timeless(ran.out), "IN/A/README.PDR" + std::string(kPasses) + "IN/B/README.PDR" +
                                      std::string(kPasses) +
                                      "2 descriptions in 2 folders: 2 pass, 0 stamped, 0 fail\n");
-    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,\r\n" +
-                            "IN/B/README.PDR,pass,,0,0,,,\r\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,,IN/A\r\n" +
+                            "IN/B/README.PDR,pass,,0,0,,,,IN/B\r\n");
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
         left.push_back(entry.path().filename().string());
@@ -431,9 +469,9 @@ TEST_F(PdrlintTree, FoldersThatCannotBeEnteredOrListedAreRows) {
               "pdrlint: IN/RO/: Permission denied\n"
               "pdrlint: IN/XO/: Permission denied\n");
     EXPECT_EQ(report(), std::string(kCsvHeader) +
-                            "IN/A/README.PDR,pass,,0,0,,,\r\n"
-                            "IN/RO/,unreadable,,0,0,,,Permission denied\r\n"
-                            "IN/XO/,unreadable,,0,0,,,Permission denied\r\n");
+                            "IN/A/README.PDR,pass,,0,0,,,,IN/A\r\n"
+                            "IN/RO/,unreadable,,0,0,,,Permission denied,IN/RO/\r\n"
+                            "IN/XO/,unreadable,,0,0,,,Permission denied,IN/XO/\r\n");
 }
 
 // A vendor's README.PDR that links to a file outside the intake is not read: as root, the run
@@ -451,7 +489,7 @@ TEST_F(PdrlintTree, DescriptionLinkedOutOfTheTreeIsNotRead) {
     EXPECT_EQ(err_, "pdrlint: IN/A/README.PDR: " + out + "\n");
     EXPECT_EQ(ran.out.find("PDR101"), std::string::npos) << ran.out;
     EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,unreadable,,0,0,,," + out +
-                            "\r\nIN/B/README.PDR,pass,,0,0,,,\r\n");
+                            ",IN/A/README.PDR\r\nIN/B/README.PDR,pass,,0,0,,,,IN/B\r\n");
 }
 
 TEST_F(PdrlintTree, AnOverlongNameIsSaidToBeSo) {
@@ -516,8 +554,8 @@ TEST_F(PdrlintTree, SubmissionDeeperThanAnyPathIsChecked) {
     deep += "/README.PDR";
     EXPECT_EQ(ran.exit_status, 0) << err_.substr(0, 300);
     EXPECT_EQ(err_, "");
-    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,\r\n" + deep +
-                            ",pass,,0,0,,,\r\n");
+    EXPECT_EQ(report(), std::string(kCsvHeader) + "IN/A/README.PDR,pass,,0,0,,,,IN/A\r\n" + deep +
+                            ",pass,,0,0,,,," + deep.substr(0, deep.rfind('/')) + "\r\n");
     const int top = ::open((work_ / "IN").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     remove_deep_folders(top, name, kDepth);
     ::close(top);

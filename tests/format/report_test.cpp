@@ -55,15 +55,16 @@ TEST(CsvField, FormulaStartsAreWrittenAsText) {
 TEST(CsvRow, HoldsEveryColumnInOrder) {
     std::string out;
     append_csv_header(out);
-    append_csv_row(out, {"A.ZIP!X/README.PDR", RowVerdict::fail, "", 2, 1, "PDR302", 3, ""});
-    append_csv_row(out, {"S,1", RowVerdict::stamped, "PDRV0DD6", 0, 0, "", 0, ""});
-    append_csv_row(out, {"D", RowVerdict::unreadable, "", 0, 0, "", 0, "Permission denied"});
+    append_csv_row(out,
+                   {"A.ZIP!X/README.PDR", RowVerdict::fail, "", 2, 1, "PDR302", 3, "", "A.ZIP"});
+    append_csv_row(out, {"S,1", RowVerdict::stamped, "PDRV0DD6", 0, 0, "", 0, "", "S,1"});
+    append_csv_row(out, {"D", RowVerdict::unreadable, "", 0, 0, "", 0, "Permission denied", "D"});
     EXPECT_EQ(out,
               "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,"
-              "reason\r\n"
-              "A.ZIP!X/README.PDR,fail,,2,1,PDR302,3,\r\n"
-              "\"S,1\",stamped,PDRV0DD6,0,0,,,\r\n"
-              "D,unreadable,,0,0,,,Permission denied\r\n");
+              "reason,submission\r\n"
+              "A.ZIP!X/README.PDR,fail,,2,1,PDR302,3,,A.ZIP\r\n"
+              "\"S,1\",stamped,PDRV0DD6,0,0,,,,\"S,1\"\r\n"
+              "D,unreadable,,0,0,,,Permission denied,D\r\n");
 }
 
 TEST(JsonRow, IsOneObjectPerLineWithNullsForWhatIsUnknown) {
@@ -76,6 +77,15 @@ TEST(JsonRow, IsOneObjectPerLineWithNullsForWhatIsUnknown) {
     EXPECT_TRUE(row["verification_id"].is_null());
     EXPECT_EQ(row["first_error_line"], 1);
     EXPECT_TRUE(row["reason"].is_null());
+    // The submission comes last, after every column of before, so positions hold.
+    const nlohmann::ordered_json in_order = nlohmann::ordered_json::parse(out);
+    EXPECT_EQ(in_order.begin().key(), "path");
+    std::string last;
+    for (const auto& item : in_order.items()) {
+        last = item.key();
+    }
+    EXPECT_EQ(last, "submission");
+    EXPECT_EQ(row["submission"], "");
 }
 
 TEST(Summary, CountsWithThousandsSeparators) {

@@ -285,12 +285,15 @@ TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
     EXPECT_EQ(run_pdrlint(system), 1);
     EXPECT_EQ(system.out,
               "IN\\GOOD.BIN!README.PDR: passes; pdrchk.exe will stamp it\n"
-              "1 description in 2 archives: 1 pass, 0 stamped, 0 fail, 1 without a description; "
-              "0.0 s\n");
-    EXPECT_EQ(system.err, "pdrlint: IN\\EMPTY.ZIP: no README.PDR in this archive\n");
+              "1 description in 2 archives and 1 other file: 1 pass, 0 stamped, 0 fail, 1 "
+              "without a description, 1 not an archive; 0.0 s\n");
+    EXPECT_EQ(system.err,
+              "pdrlint: IN\\EMPTY.ZIP: no README.PDR in this archive\n"
+              "pdrlint: IN\\NOTES.TXT: not an archive (text)\n");
     EXPECT_EQ(system.files["R.CSV"].substr(system.files["R.CSV"].find('\n') + 1),
-              "IN\\EMPTY.ZIP,no-description,,0,0,,,no README.PDR in this archive\r\n"
-              "IN\\GOOD.BIN!README.PDR,pass,,0,0,,,\r\n");
+              "IN\\EMPTY.ZIP,no-description,,0,0,,,no README.PDR in this archive,IN\\EMPTY.ZIP\r\n"
+              "IN\\GOOD.BIN!README.PDR,pass,,0,0,,,,IN\\GOOD.BIN\r\n"
+              "IN\\NOTES.TXT,not-an-archive,,0,0,,,text,IN\\NOTES.TXT\r\n");
 }
 
 // A description named on the command line is text: it is checked without a reader being
@@ -320,6 +323,32 @@ TEST(ArchiveRun, ANamedDescriptionStartsNoReader) {
     }
 }
 
+// The rows of one archive come in path order, folder by folder, whatever the archive's order.
+TEST(ArchiveRun, RowsOfOneArchiveComeInPathOrder) {
+    testing::FakeSystem system;
+    system.helpers = [](const std::vector<std::string>&) {
+        return std::make_unique<testing::InProcessReader>();
+    };
+    system.directories.insert("IN");
+    std::vector<testing::ArchiveEntry> entries;
+    for (const char* folder : {"DISK63", "DISK01", "A-B", "DISK38", "A/B", "A"}) {
+        entries.push_back({std::string(folder) + "/README.PDR", testing::Description().bytes()});
+    }
+    system.files["IN\\CD.ZIP"] = make_archive(Kind::zip, entries);
+    system.args = {"-r", "IN", "--report=R.CSV", "-q"};
+    run_pdrlint(system);
+    std::string paths;
+    const std::string& report = system.files["R.CSV"];
+    for (std::size_t at = report.find('\n') + 1; at < report.size();
+         at = report.find('\n', at) + 1) {
+        paths += report.substr(at, report.find(',', at) - at) + " ";
+    }
+    EXPECT_EQ(paths,
+              "IN\\CD.ZIP!A/B/README.PDR IN\\CD.ZIP!A/README.PDR IN\\CD.ZIP!A-B/README.PDR "
+              "IN\\CD.ZIP!DISK01/README.PDR IN\\CD.ZIP!DISK38/README.PDR "
+              "IN\\CD.ZIP!DISK63/README.PDR ");
+}
+
 // What a scan cannot check still gets a row: a file of the tree that cannot be opened, and the
 // descriptions past those that one archive may hold at once.
 TEST(ArchiveRun, WhatIsLeftUncheckedHasARow) {
@@ -339,16 +368,25 @@ TEST(ArchiveRun, WhatIsLeftUncheckedHasARow) {
     system.args = {"-r", "IN", "--report=R.CSV", "--summary-only"};
     EXPECT_EQ(run_pdrlint(system), 1);
     const std::string& report = system.files["R.CSV"];
-    EXPECT_NE(report.find("IN\\MANY.ZIP,unreadable,,0,0,,,6 more README.PDR entries past the "
-                          "first 64 are unchecked\r\n"),
-              std::string::npos)
-        << report;
+    // Those past the cap are named, each a row of its own in path order.
+    for (std::size_t n = kMaxArchivedDescriptions; n < kMaxArchivedDescriptions + 6; ++n) {
+        EXPECT_NE(report.find("IN\\MANY.ZIP!P" + std::to_string(n) +
+                              "/README.PDR,unchecked,,0,0,,,past the first 64 descriptions of one "
+                              "archive,IN\\MANY.ZIP\r\n"),
+                  std::string::npos)
+            << report;
+    }
+    EXPECT_EQ(report.find("IN\\MANY.ZIP,"), std::string::npos) << report;
+    EXPECT_LT(report.find("IN\\MANY.ZIP!P63/"), report.find("IN\\MANY.ZIP!P64/"));
+    EXPECT_LT(report.find("IN\\MANY.ZIP!P6/"), report.find("IN\\MANY.ZIP!P60/"));
     EXPECT_NE(report.find("IN\\MANY.ZIP!P9/README.PDR,pass,"), std::string::npos);
-    EXPECT_NE(report.find("IN\\SECRET.ZIP,unreadable,,0,0,,,No such file or directory\r\n"),
+    EXPECT_NE(report.find(
+                  "IN\\SECRET.ZIP,unreadable,,0,0,,,No such file or directory,IN\\SECRET.ZIP\r\n"),
               std::string::npos)
         << report;
     EXPECT_EQ(system.out,
-              "66 descriptions in 1 archive: 64 pass, 0 stamped, 0 fail, 2 unreadable; 0.0 s\n");
+              "71 descriptions in 1 archive: 64 pass, 0 stamped, 0 fail, 1 unreadable, 6 "
+              "unchecked; 0.0 s\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "intake/progress_line.h"
 #include "pdrlint/program.h"
 #include "support/description.h"
 #include "support/fake_system.h"
@@ -50,7 +51,7 @@ TEST(IntakeLocks, ALockHeldThroughoutCostsTwoShortWaitsAndARowThatSaysSo) {
               "pdrlint: IN\\B\\README.PDR: locked by another process\n"
               "pdrlint: IN\\C\\README.PDR: locked by another process\n");
     EXPECT_NE(system.files["R.CSV"].find(
-                  "IN\\B\\README.PDR,unreadable,,0,0,,,locked by another process\r\n"),
+                  "IN\\B\\README.PDR,unreadable,,0,0,,,locked by another process,IN\\B\r\n"),
               std::string::npos)
         << system.files["R.CSV"];
     EXPECT_NE(system.out.find("3 descriptions in 3 folders: 0 pass, 0 stamped, 0 fail, 3 "
@@ -125,6 +126,37 @@ TEST(IntakeProgress, IsDrawnOnlyInTheTerminalsForeground) {
     EXPECT_NE(system.err.find(" done, "), std::string::npos) << system.err;
 }
 
+// However much is printed between, the line is drawn at most ten times a second of the clock,
+// and while the walk goes on its total is marked as still growing.
+TEST(IntakeProgress, IsRedrawnAtMostTenTimesASecond) {
+    FakeSystem system;
+    system.directories.insert("IN");
+    constexpr int kSubmissions = 3000;
+    for (int n = 0; n < kSubmissions; ++n) {
+        passing_folder(system, "IN\\S" + std::to_string(n));
+    }
+    system.terminal = true;
+    system.clock_step = std::chrono::milliseconds(1);
+    const std::chrono::nanoseconds started = system.clock;
+    EXPECT_EQ(run(system, {"-r", "IN", "-j", "1"}), 0);
+    const std::chrono::nanoseconds elapsed = system.clock - started;
+    std::size_t redraws = 0;
+    std::size_t growing = 0;
+    for (std::size_t at = system.err.find('\r'); at != std::string::npos;
+         at = system.err.find('\r', at + 1)) {
+        if (system.err.compare(at, 4, "\r\x1b[K") != 0) {
+            ++redraws;
+            const std::size_t slash = system.err.find('/', at);
+            growing += system.err.compare(slash, 4, "/\xE2\x89\xA5") == 0 ? 1U : 0U;
+        }
+    }
+    const auto ticks = static_cast<std::size_t>(elapsed / lint::kProgressTick);
+    EXPECT_GT(redraws, 1U);
+    EXPECT_LE(redraws, ticks + 1) << "over " << elapsed.count() << " ns";
+    // On one worker the walk finds each submission as it is checked: never all found before.
+    EXPECT_EQ(growing, redraws);
+}
+
 // A folder whose names can be listed but not reached (mode 0444) is a row, not a silence.
 TEST(IntakeWalk, AFolderThatCannotBeEnteredIsARow) {
     FakeSystem system;
@@ -132,7 +164,7 @@ TEST(IntakeWalk, AFolderThatCannotBeEnteredIsARow) {
     system.unenterable.insert("IN\\B");
     EXPECT_EQ(run(system, {"-r", "IN", "--report=R.CSV", "--sort"}), 1);
     EXPECT_EQ(system.err, "pdrlint: IN\\B\\: Permission denied\n");
-    EXPECT_NE(system.files["R.CSV"].find("IN\\B\\,unreadable,,0,0,,,Permission denied\r\n"),
+    EXPECT_NE(system.files["R.CSV"].find("IN\\B\\,unreadable,,0,0,,,Permission denied,IN\\B\\\r\n"),
               std::string::npos)
         << system.files["R.CSV"];
 }
@@ -152,8 +184,9 @@ TEST(IntakeWalk, ALinkOutOfTheTreeIsARowAndIsNotOpened) {
     system.links["IN\\OUT.ZIP"] = "SECRET\\SHADOW";
     EXPECT_EQ(run(system, {"-r", "IN", "--sort"}), 1);
     const std::string out = "a symbolic link out of the tree; not followed";
-    EXPECT_EQ(system.err,
-              "pdrlint: IN\\A\\README.PDR: " + out + "\npdrlint: IN\\OUT.ZIP: " + out + "\n");
+    // The file the link within the tree leads to lies beside the submissions: a stray of its own.
+    EXPECT_EQ(system.err, "pdrlint: IN\\A\\README.PDR: " + out + "\npdrlint: IN\\OUT.ZIP: " + out +
+                              "\npdrlint: IN\\SHARED.PDR: not an archive (text)\n");
     EXPECT_NE(system.out.find("IN\\B\\README.PDR: passes"), std::string::npos) << system.out;
     for (const std::string& opened : system.opened) {
         EXPECT_NE(opened, "IN\\A\\README.PDR");

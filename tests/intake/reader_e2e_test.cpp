@@ -21,10 +21,11 @@ namespace pdrchk::testing {
 namespace {
 
 constexpr std::string_view kCsvHeader =
-    "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason\r\n";
+    "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason,"
+    "submission\r\n";
 const fs::path kLibarchiveSource = "/var/cache/pdrchk/libarchive-source";
 constexpr std::string_view kOutOfMemoryRow =
-    "IN/MEMORY.ZIP,unreadable,,0,0,,,the archive reader needed more than 128 MiB";
+    "IN/MEMORY.ZIP,unreadable,,0,0,,,the archive reader needed more than 128 MiB,IN/MEMORY.ZIP";
 
 // A sanitizer's allocator ends the process its own way when the address space runs out (its
 // exit status, or stuck in its report until the timeout), before the reader can say that
@@ -113,18 +114,20 @@ TEST_F(ArchiveReaders, EachReaderThatFailsCostsOneRowAndTheScanGoesOn) {
         << ran.out;
     std::vector<std::string> found = rows();
     allow_a_sanitizers_ending(found);
-    EXPECT_EQ(found, (std::vector<std::string>{
-                         "IN/A/README.PDR,pass,,0,0,,,",
-                         "IN/CRASH.ZIP,unreadable,,0,0,,,the archive reader crashed (SIGSEGV)",
-                         "IN/GOOD1.ZIP!P/README.PDR,pass,,0,0,,,",
-                         "IN/GOOD2.ZIP!P/README.PDR,pass,,0,0,,,",
-                         "IN/GOOD3.ZIP!P/README.PDR,pass,,0,0,,,",
-                         "IN/LOOP.ZIP,unreadable,,0,0,,,the archive reader took more than 2 s",
-                         std::string(kOutOfMemoryRow),
-                         "IN/OPEN.ZIP,unreadable,,0,0,,,the sandbox refused to open a file",
-                         "IN/PROTOCOL.ZIP,unreadable,,0,0,,,the archive reader sent what the "
-                         "protocol does not allow (an entry's bytes outside any entry)",
-                     }));
+    EXPECT_EQ(
+        found,
+        (std::vector<std::string>{
+            "IN/A/README.PDR,pass,,0,0,,,,IN/A",
+            "IN/CRASH.ZIP,unreadable,,0,0,,,the archive reader crashed (SIGSEGV),IN/CRASH.ZIP",
+            "IN/GOOD1.ZIP!P/README.PDR,pass,,0,0,,,,IN/GOOD1.ZIP",
+            "IN/GOOD2.ZIP!P/README.PDR,pass,,0,0,,,,IN/GOOD2.ZIP",
+            "IN/GOOD3.ZIP!P/README.PDR,pass,,0,0,,,,IN/GOOD3.ZIP",
+            "IN/LOOP.ZIP,unreadable,,0,0,,,the archive reader took more than 2 s,IN/LOOP.ZIP",
+            std::string(kOutOfMemoryRow),
+            "IN/OPEN.ZIP,unreadable,,0,0,,,the sandbox refused to open a file,IN/OPEN.ZIP",
+            "IN/PROTOCOL.ZIP,unreadable,,0,0,,,the archive reader sent what the "
+            "protocol does not allow (an entry's bytes outside any entry),IN/PROTOCOL.ZIP",
+        }));
 }
 
 TEST_F(ArchiveReaders, WithoutAReaderArchivesAreUnreadableAndDescriptionsStillChecked) {
@@ -133,11 +136,12 @@ TEST_F(ArchiveReaders, WithoutAReaderArchivesAreUnreadableAndDescriptionsStillCh
     put("GOOD.ZIP", passing_zip());
     const Ran ran = lint({"-r", "IN", "--report=R.CSV", "--summary-only"});
     EXPECT_EQ(ran.exit_status, 1);
-    EXPECT_EQ(rows(), (std::vector<std::string>{
-                          "IN/A/README.PDR,pass,,0,0,,,",
-                          "IN/GOOD.ZIP,unreadable,,0,0,,,the archive reader (pdrlint-reader) "
-                          "cannot be started: it belongs beside pdrlint or in ../lib/pdrchk/",
-                      }));
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{
+                  "IN/A/README.PDR,pass,,0,0,,,,IN/A",
+                  "IN/GOOD.ZIP,unreadable,,0,0,,,the archive reader (pdrlint-reader) "
+                  "cannot be started: it belongs beside pdrlint or in ../lib/pdrchk/,IN/GOOD.ZIP",
+              }));
 }
 
 TEST_F(ArchiveReaders, TheInstalledLayoutFindsTheReaderInLibPdrchk) {
@@ -146,7 +150,8 @@ TEST_F(ArchiveReaders, TheInstalledLayoutFindsTheReaderInLibPdrchk) {
     put("GOOD.ZIP", passing_zip());
     const Ran ran = lint({"-r", "IN", "--report=R.CSV", "--summary-only"});
     EXPECT_EQ(ran.exit_status, 0) << err_;
-    EXPECT_EQ(rows(), (std::vector<std::string>{"IN/GOOD.ZIP!P/README.PDR,pass,,0,0,,,"}));
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{"IN/GOOD.ZIP!P/README.PDR,pass,,0,0,,,,IN/GOOD.ZIP"}));
 }
 
 // The libarchive test archives that crash or hang libarchive 3.6.2 in process.
@@ -217,8 +222,9 @@ TEST_F(ArchiveReaders, TheArchivesThatCrashLibarchiveEachCostOneRow) {
     EXPECT_NE(ran.exit_status, -1);
     const std::vector<std::string> found = rows();
     EXPECT_EQ(found.size(), std::size(kHostileArchives) + 1);
-    EXPECT_NE(std::find(found.begin(), found.end(), "IN/GOOD.ZIP!P/README.PDR,pass,,0,0,,,"),
-              found.end());
+    EXPECT_NE(
+        std::find(found.begin(), found.end(), "IN/GOOD.ZIP!P/README.PDR,pass,,0,0,,,,IN/GOOD.ZIP"),
+        found.end());
     for (const char* name : kHostileArchives) {
         EXPECT_NE(read_file(work_ / "R.CSV").find("IN/" + std::string(name) + ","),
                   std::string::npos)
@@ -245,7 +251,7 @@ TEST_F(ArchiveReaders, LibarchivesOwnTestArchivesReadInTheSandbox) {
     EXPECT_EQ(report.find("cannot be started"), std::string::npos);
     std::size_t read_through = 0;
     for (const std::string& row : rows()) {
-        read_through += row.ends_with("no README.PDR in this archive") ? 1U : 0U;
+        read_through += row.find(",no README.PDR in this archive,") != std::string::npos ? 1U : 0U;
     }
     EXPECT_GT(read_through, archives / 2);
 }

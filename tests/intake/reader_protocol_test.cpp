@@ -126,10 +126,10 @@ TEST(ReaderProtocol, ABrokenReaderGivesItsArchiveOneRowAndTheRunGoesOn) {
     const std::string& report = system.files["R.CSV"];
     const std::string reason =
         ",unreadable,,0,0,,,the archive reader sent what the protocol does not allow (an "
-        "entry's bytes outside any entry)\r\n";
+        "entry's bytes outside any entry),";
     EXPECT_NE(report.find("IN\\A\\README.PDR,pass,"), std::string::npos) << report;
-    EXPECT_NE(report.find("IN\\X.ZIP" + reason), std::string::npos) << report;
-    EXPECT_NE(report.find("IN\\Y.ZIP" + reason), std::string::npos) << report;
+    EXPECT_NE(report.find("IN\\X.ZIP" + reason + "IN\\X.ZIP\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("IN\\Y.ZIP" + reason + "IN\\Y.ZIP\r\n"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -293,7 +293,6 @@ void fill_intake(FakeSystem& system) {
     system.files["IN\\B\\EXTRA.DAT"] = "";
     system.files["IN\\C\\D\\README.PDR"] = Description().bytes();
     system.files["IN\\C\\D\\TESTPROG.EXE"] = "";
-    system.files["IN\\C\\NOTES.TXT"] = "";
     system.links["IN\\C\\LOOP"] = "IN";
     system.devices.insert("IN\\FIFO");
     system.unlistable.insert("IN\\LOCKED");
@@ -336,14 +335,17 @@ TEST(PdrlintTree, LinkBackUpIsReportedOnceAndNotFollowed) {
     FakeSystem system;
     fill_intake(system);
     system.unlistable.clear();
+    // LOCKED, listed now, is empty: a submission without a description.
+    const std::string empty = "pdrlint: IN\\LOCKED: an empty folder\n";
     const LintRun plain = run_lint(system, {"-r", "IN"});
-    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(plain.err, empty);
     const LintRun followed = run_lint(system, {"-r", "--follow", "IN"});
     EXPECT_EQ(followed.err,
               "pdrlint: IN\\C\\LOOP: a symbolic link back to a folder that holds it; not "
-              "followed\n");
-    EXPECT_NE(followed.out.find("4 descriptions in 3 folders: 2 pass, 0 stamped, 1 fail, 1 "
-                                "unreadable"),
+              "followed\n" +
+                  empty);
+    EXPECT_NE(followed.out.find("4 descriptions in 4 folders: 2 pass, 0 stamped, 1 fail, 1 "
+                                "unreadable, 1 without a description"),
               std::string::npos)
         << followed.out;
 }
@@ -353,7 +355,10 @@ TEST(PdrlintTree, CircleOfLinksIsARowWithFollow) {
     system.directories.insert("IN");
     system.links["IN\\KNOT1"] = "IN\\KNOT2";
     system.links["IN\\KNOT2"] = "IN\\KNOT1";
-    EXPECT_EQ(run_lint(system, {"-r", "IN"}).err, "");
+    // Unfollowed, the links are nothing to check: a PATH with no submission, and said so.
+    const LintRun plain = run_lint(system, {"-r", "IN"});
+    EXPECT_EQ(plain.err, "pdrlint: IN: no submission in this folder\n");
+    EXPECT_EQ(plain.status, 2);
     const LintRun followed = run_lint(system, {"-r", "--follow", "IN"});
     EXPECT_EQ(followed.status, 1);
     EXPECT_EQ(followed.err,
@@ -371,17 +376,17 @@ TEST(PdrlintTree, ReportHoldsOneRowPerSubmissionWrittenAtTheEnd) {
               "4 descriptions in 3 folders: 2 pass, 0 stamped, 1 fail, 1 unreadable; 0.0 s\n");
     EXPECT_EQ(system.files["R.CSV"],
               "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,"
-              "reason\r\n"
-              "IN\\A\\README.PDR,pass,,0,0,,,\r\n"
-              "IN\\B\\readme.pdr,fail,,1,1,PDR302,3,\r\n"
-              "IN\\C\\D\\README.PDR,pass,,0,0,,,\r\n"
-              "IN\\LOCKED\\,unreadable,,0,0,,,Permission denied\r\n");
+              "reason,submission\r\n"
+              "IN\\A\\README.PDR,pass,,0,0,,,,IN\\A\r\n"
+              "IN\\B\\readme.pdr,fail,,1,1,PDR302,3,,IN\\B\r\n"
+              "IN\\C\\D\\README.PDR,pass,,0,0,,,,IN\\C\\D\r\n"
+              "IN\\LOCKED\\,unreadable,,0,0,,,Permission denied,IN\\LOCKED\\\r\n");
     EXPECT_EQ(system.new_files_left, 0);
     run_lint(system, {"-r", "IN", "--report=R.JSON", "--require-stamp", "-q"});
     EXPECT_EQ(system.files["R.JSON"].substr(0, system.files["R.JSON"].find('\n')),
               R"({"path":"IN\\A\\README.PDR","verdict":"unstamped","verification_id":null,)"
               R"("errors":0,"warnings":0,"first_error_code":null,"first_error_line":null,)"
-              R"("reason":null})");
+              R"("reason":null,"submission":"IN\\A"})");
 }
 
 TEST(PdrlintTree, TwoRunsGiveTheSameBytesWhateverTheThreads) {
@@ -409,9 +414,12 @@ TEST(PdrlintTree, ArchivesInABuildWithoutThemAreNamedNotSkipped) {
     system.files["IN\\PROG.ZIP"] = std::string("PK\x03\x04", 4) + "the rest of an archive";
     const LintRun tree = run_lint(system, {"-r", "IN", "--report=R.CSV"});
     EXPECT_EQ(tree.status, 1);
-    EXPECT_EQ(tree.err, "pdrlint: IN\\PROG.ZIP: archives are not supported in this build\n");
-    EXPECT_NE(system.files["R.CSV"].find(
-                  "IN\\PROG.ZIP,unreadable,,0,0,,,archives are not supported in this build\r\n"),
+    // LOCKED, listed now, is empty: a submission without a description.
+    EXPECT_EQ(tree.err,
+              "pdrlint: IN\\LOCKED: an empty folder\n"
+              "pdrlint: IN\\PROG.ZIP: archives are not supported in this build\n");
+    EXPECT_NE(system.files["R.CSV"].find("IN\\PROG.ZIP,unreadable,,0,0,,,archives are not "
+                                         "supported in this build,IN\\PROG.ZIP\r\n"),
               std::string::npos)
         << system.files["R.CSV"];
     const LintRun named = run_lint(system, {"IN\\PROG.ZIP"});
@@ -459,7 +467,7 @@ TEST(PdrlintTree, ShardsSplitTheSubmissionsWithoutOverlap) {
         }
         std::sort(lines->begin(), lines->end());
     }
-    EXPECT_EQ(all.size(), 3U);
+    EXPECT_EQ(all.size(), 4U);  // A, B, C\D and the empty LOCKED
     EXPECT_EQ(parts, all);
 }
 

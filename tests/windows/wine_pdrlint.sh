@@ -31,13 +31,13 @@ trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 
 # Three submissions in folders: one passing with its listed files, one failing under a
-# lower-case name, one with LF line ends two folders down; and a file of the program's own.
+# lower-case name, one with LF line ends two folders down (below a folder of folders only, which
+# groups submissions); and a file of the program's own.
 mkdir -p tree/good tree/bad tree/deep/inner
 cp "$example" tree/good/README.PDR
 for listed in TEMPLATE.PDR; do : > "tree/good/$listed"; done
 sed 's/:VERSION: 1.0B/:VERSION:/' "$example" > tree/bad/readme.pdr
 tr -d '\r' < "$example" > tree/deep/inner/README.PDR
-: > tree/deep/NOTES.TXT
 printf 'PK\x05\x06%018d' 0 | tr 0 '\0' > PROG.ZIP  # an empty zip archive
 
 # The run's time is the one thing that may differ; "\" becomes "/" to compare, and the
