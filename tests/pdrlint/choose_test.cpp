@@ -9,25 +9,12 @@
 #include "pdrlint/program.h"
 #include "support/description.h"
 #include "support/fake_system.h"
+#include "support/lint_run.h"
 #include "support/row_name.h"
 #include "support/session.h"
 
 namespace pdrchk::testing {
 namespace {
-
-struct LintRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-LintRun run_lint(FakeSystem& system, std::vector<std::string> args) {
-    system.out.clear();
-    system.err.clear();
-    system.args = std::move(args);
-    const int status = lint::run_pdrlint(system);
-    return {status, system.out, system.err};
-}
 
 // MYPROG.PDR lacks its version (an error at line 3); its listed file is there.
 void failing_file(FakeSystem& system) {

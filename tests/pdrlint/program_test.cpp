@@ -10,24 +10,11 @@
 #include "intake/archive_scan.h"
 #include "support/description.h"
 #include "support/fake_system.h"
+#include "support/lint_run.h"
 #include "support/session.h"
 
 namespace pdrchk::testing {
 namespace {
-
-struct LintRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-LintRun run_lint(FakeSystem& system, std::vector<std::string> args) {
-    system.out.clear();
-    system.err.clear();
-    system.args = std::move(args);
-    const int status = lint::run_pdrlint(system);
-    return {status, system.out, system.err};
-}
 
 TEST(PdrlintRun, PassingFileExitsZeroWithTheClosingLine) {
     FakeSystem system;
