@@ -89,7 +89,9 @@ void check_run(const std::string& bytes) {
         expect(row["path"].get<std::string>().starts_with("IN\\SUB.ZIP"),
                "every row is of the archive");
         ++rows;
-        without += row["verdict"] == "no-description" ? 1 : 0;
+        // A submission without a description, and a file that is no archive at all, are rows
+        // that count no description.
+        without += row["verdict"] == "no-description" || row["verdict"] == "not-an-archive" ? 1 : 0;
     }
     expect(at == report->second.size(), "the report ends with a whole row");
     expect(rows - without == counted_descriptions(summary),
