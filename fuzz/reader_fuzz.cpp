@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            "the folder's description has its verdict");
     // A reader may say the file is no archive: a file of the tree that is none has no row.
     const std::string no_archive = std::string("\x09\0\0\0\x06\0", 6) + std::string(8, '\0');
+    // A row's path is quoted where its inner name holds a comma or a quote.
     expect(report->second.find("\r\nIN\\SUB.ZIP") != std::string::npos ||
+               report->second.find("\r\n\"IN\\SUB.ZIP") != std::string::npos ||
                answer.starts_with(no_archive),
            "the archive has a row, unless the reader said it is none");
     return 0;

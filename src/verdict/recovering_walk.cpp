@@ -192,9 +192,9 @@ class RecoveringWalker {
     bool check_field() {
         std::int32_t& title_line = result_.title_lines[static_cast<std::size_t>(field_)];
         title_line = title_line == 0 ? cursor_ : title_line;
-        const FieldSpec& spec = field_spec(field_);
-        FieldResult field =
-            spec.check({lines_, static_cast<std::int16_t>(cursor_), spec, author_name_given_});
+        const FieldSpec& field_row = field_spec(field_);
+        FieldResult field = field_row.check(
+            {lines_, static_cast<std::int16_t>(cursor_), field_row, author_name_given_});
         if (const std::optional<std::int32_t> cut = swallowed_title(field.last_line)) {
             std::erase_if(field.findings, [&](const Finding& f) { return f.line >= *cut; });
             std::erase_if(field.notices, [&](const Finding& f) { return f.line >= *cut; });

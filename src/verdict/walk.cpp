@@ -27,9 +27,9 @@ class Walk {
             if (!title_line_reached) {
                 ++cursor_;
             }
-            const FieldSpec& spec = field_spec(field);
-            check_title(spec);
-            apply(spec.check({lines_, cursor_, spec, author_name_given_}));
+            const FieldSpec& field_row = field_spec(field);
+            check_title(field_row);
+            apply(field_row.check({lines_, cursor_, field_row, author_name_given_}));
             const FieldClose close = close_field();
             if (close == FieldClose::past_file_end) {
                 result_.fatal = Finding{FindingCode::invalid_format, cursor_};
@@ -50,8 +50,8 @@ class Walk {
         result_.totals.line_total = add_wrapping(result_.totals.line_total, amount);
     }
 
-    void check_title(const FieldSpec& spec) {
-        if (!trim(line_at_cursor()).starts_with(spec.title)) {
+    void check_title(const FieldSpec& field_row) {
+        if (!trim(line_at_cursor()).starts_with(field_row.title)) {
             add(FindingCode::invalid_title);
         }
     }

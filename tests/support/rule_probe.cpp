@@ -16,8 +16,8 @@ LineStore line_store_of(const std::vector<std::string>& lines) {
 
 RuleResult run_rule(const RuleCase& rule_case) {
     const LineStore lines = line_store_of(rule_case.lines);
-    const FieldSpec& spec = field_spec(static_cast<std::int16_t>(rule_case.field_number));
-    const FieldResult field = spec.check({lines, 1, spec, rule_case.author_name_given});
+    const FieldSpec& field_row = field_spec(static_cast<std::int16_t>(rule_case.field_number));
+    const FieldResult field = field_row.check({lines, 1, field_row, rule_case.author_name_given});
     RuleResult result;
     for (const Finding& finding : field.findings) {
         for (std::string& line : console_lines(finding, {})) {
