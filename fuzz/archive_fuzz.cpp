@@ -24,16 +24,6 @@ namespace {
 
 constexpr std::uint64_t kScanBudget = 4ULL * 1024 * 1024;
 
-bool printable_line_text(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\n') || byte == 0x7F) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void check_scan(const std::string& bytes) {
     pdrchk::MemoryFile file(bytes);
     const pdrchk::lint::ArchiveScan scan =

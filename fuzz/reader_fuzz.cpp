@@ -13,20 +13,6 @@
 #include "support/fake_system.h"
 #include "support/scripted_reader.h"
 
-namespace {
-
-bool printable_line_text(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\n') || byte == 0x7F) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string answer(reinterpret_cast<const char*>(data), size);
     pdrchk::testing::FakeSystem system;

@@ -396,13 +396,7 @@ class PosixReplacement final : public Replacement {
 
     IoStatus commit() override {
         RenameWindow window(slot_);
-        if (::renameat(folder_.get(), copy_name_.c_str(), folder_.get(), target_name_.c_str()) !=
-            0) {
-            return errno_status(errno);
-        }
-        window.hidden_file_gone();
-        placed_ = true;
-        return IoStatus::success();
+        return rename_into_place(window);
     }
 
     // Where the file system exchanges two names in one step, the file that left the name is
@@ -438,6 +432,16 @@ class PosixReplacement final : public Replacement {
         if (!exchange_unsupported(errno)) {
             return errno_status(errno);
         }
+        return rename_into_place(window);
+    }
+
+    IoStatus sync_folder() override { return sync_fd(folder_.get()); }
+
+  private:
+    std::string kept_aside() const override { return kept_aside_; }
+
+    // The copy takes the target's name in one rename, inside an open rename window.
+    IoStatus rename_into_place(RenameWindow& window) {
         if (::renameat(folder_.get(), copy_name_.c_str(), folder_.get(), target_name_.c_str()) !=
             0) {
             return errno_status(errno);
@@ -446,11 +450,6 @@ class PosixReplacement final : public Replacement {
         placed_ = true;
         return IoStatus::success();
     }
-
-    IoStatus sync_folder() override { return sync_fd(folder_.get()); }
-
-  private:
-    std::string kept_aside() const override { return kept_aside_; }
 
     // Moves the hidden file, which now holds another program's edit of the original, to a
     // ".NAME.kept-XXXXXX" that the clean-up of leftover copies never matches.
