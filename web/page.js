@@ -206,11 +206,18 @@ class Page {
     $('ruler').parentElement.style.paddingLeft = `${$('gutter').offsetWidth + 4}px`;
   }
 
+  // The file's lines: the empty rest after the last line end is none.
+  lineCount() {
+    const last = this.lines.at(-1);
+    const open = last.body.length > 0 || this.lines.length === 1;
+    return open ? this.lines.length : this.lines.length - 1;
+  }
+
   showPosition() {
     const editor = $('editor');
     const before = editor.value.slice(0, editor.selectionStart).split('\n');
     $('position').textContent =
-      `Line ${before.length} of ${this.lines.length}, column ${before[before.length - 1].length + 1}`;
+      `Line ${before.length} of ${this.lineCount()}, column ${before[before.length - 1].length + 1}`;
   }
 
   // The live region hears the closing line once typing pauses, not at every key.
