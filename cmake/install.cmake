@@ -308,6 +308,15 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 if(TARGET pdrlint_reader OR (TARGET pdrlint AND NOT PDRLINT_STATIC))
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+# The web page's single file, with the documentation: beside the texts in the zip, in the
+# documentation folder of the .deb.
+include(${CMAKE_CURRENT_LIST_DIR}/emscripten_page.cmake)
+if(PDRCHK_WEB_PAGE AND WIN32)
+    install(FILES ${PDRCHK_WEB_PAGE_FILE} DESTINATION . RENAME PDRCHK.HTM)
+elseif(PDRCHK_WEB_PAGE)
+    install(FILES ${PDRCHK_WEB_PAGE_FILE} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
