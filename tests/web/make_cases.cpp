@@ -1,6 +1,6 @@
 // Writes the descriptions the browser tests compare the page on, one file each (000.PDR ..),
 // into the folder given: seeds that pass, fail and carry a stamp, and mutations of them with
-// the property tests' edits.
+// the property tests' edits; and BENCH304.PDR, the 304-line description the benchmark checks.
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -46,5 +46,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return 0;
+    const std::string bench = passing_description(304);
+    std::ofstream out(std::string(argv[1]) + "/BENCH304.PDR", std::ios::binary);
+    out.write(bench.data(), static_cast<std::streamsize>(bench.size()));
+    return out ? 0 : 1;
 }
