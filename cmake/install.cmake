@@ -191,9 +191,10 @@ else()
     string(JOIN " " pdrchk_installed_note
         "*Installed, this folder (`share/doc/pdrchk/` under the installation prefix,"
         "`/usr/share/doc/pdrchk/` from the .deb) holds this README, `READPDR.FMT`, `messages.md`,"
+        "the web page `pdrchk-page.html` where it was built,"
         "`benchmarks.md`, `copyright`, `changelog.gz` and `examples/`, where the example is"
         "`README.PDR.example`; the man pages are `man pdrchk.exe` and `man pdrlint`. The other"
-        "paths below (`docs/`, `scripts/`, `build/`, `src/`, `tests/`, `fuzz/`, `bench/`,"
+        "paths below (`docs/`, `scripts/`, `build/`, `src/`, `tests/`, `web/`, `fuzz/`, `bench/`,"
         "`packaging/`, `cmake/`) are"
         "those of the source tree, in a clone of the repository.*\n")
     pdrchk_text(${pdrchk_docs}/README.md ${PROJECT_SOURCE_DIR}/README.md
