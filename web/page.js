@@ -293,6 +293,7 @@ function wire(page) {
 function testHooks(page) {
   return {
     load: (bytes) => page.load(Uint8Array.from(bytes)),
+    bytes: () => Array.from(page.bytes()),
     findings: () => Array.from($('findings').children, (item) => item.dataset.finding),
     summary: () => page.result.findings.at(-1),
     closingLine: () => $('closing').textContent,

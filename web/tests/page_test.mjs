@@ -47,6 +47,7 @@ function native(bytes, name) {
   fs.writeFileSync(path.join(checked, 'README.PDR'), bytes);
   const console = execFileSync(pdrchk, [], { cwd: checked });
   const after = fs.readFileSync(path.join(checked, 'README.PDR'));
+  const reverified = execFileSync(pdrchk, ['V'], { cwd: checked });
   const fixedFolder = path.join(scratch, name, 'fix');
   fs.mkdirSync(fixedFolder, { recursive: true });
   fs.writeFileSync(path.join(fixedFolder, 'README.PDR'), bytes);
@@ -55,6 +56,7 @@ function native(bytes, name) {
     findings: lines.slice(0, -1),
     summary: lines.at(-1),
     console,
+    reverified,
     stamped: same(after, bytes) ? null : after,
     fixed: fs.readFileSync(path.join(fixedFolder, 'README.PDR')),
   };
@@ -90,6 +92,31 @@ async function theExampleStamps(page, downloads, label, example, expected) {
   const stamped = await waitForDownload(downloads, 'README.PDR');
   check(stamped !== null && same(stamped, expected.stamped), `${label}: stamped download equals pdrchk.exe's file`);
   fs.rmSync(path.join(downloads, 'README.PDR'), { force: true });
+  await page.evaluate((data) => globalThis.pdrchkPage.load(data), Array.from(expected.stamped));
+  const reverified = await page.evaluate(() => globalThis.pdrchkPage.reverify());
+  check(reverified === shownText(expected.reverified), `${label}: re-verification shows pdrchk.exe V's output`);
+}
+
+// Typing mends the faulty file: the typed line gets CR LF, every other line keeps its bytes,
+// so the text is the example's again, byte for byte; a typed letter beyond ASCII is UTF-8.
+async function typingKeepsTheBytes(page, label, faulty, example, typed) {
+  await page.evaluate((data) => globalThis.pdrchkPage.load(data), Array.from(faulty));
+  await page.focus('#editor');
+  await page.evaluate(() => {
+    const editor = document.getElementById('editor');
+    const at = editor.value.indexOf(':VERSION:') + ':VERSION:'.length;
+    editor.setSelectionRange(at, at);
+  });
+  await page.keyboard.type(typed);
+  const bytes = Buffer.from(await page.evaluate(() => globalThis.pdrchkPage.bytes()));
+  check(same(bytes, example), `${label}: typing the missing version gives the example's bytes`);
+  check((await page.$$eval('#findings li', (items) => items.length)) === 0, `${label}: and no finding`);
+  await page.keyboard.type('\u00e9');
+  const accented = Buffer.from(await page.evaluate(() => globalThis.pdrchkPage.bytes()));
+  check(accented.indexOf(Buffer.from(`:VERSION:${typed}\u00e9\r\n`, 'utf8')) !== -1,
+        `${label}: a typed letter beyond ASCII is stored as UTF-8 in a CR LF line`);
+  const codes = (await page.evaluate(() => globalThis.pdrchkPage.findings())).map((f) => JSON.parse(f).code);
+  check(codes.includes('PDR506'), `${label}: and pdrlint's warning of it is shown (${codes})`);
 }
 
 async function casesAgree(page, label, cases) {
@@ -158,6 +185,7 @@ async function main() {
     });
   check(cases.length === 200, 'two hundred descriptions to compare');
   check(cases.some((c) => c.expected.stamped !== null), 'some of them pass and are stamped');
+  const typedVersion = example.toString('latin1').match(/:VERSION:([^\r]*)/)[1];
   const faulty = Buffer.from(example.toString('latin1').replace(/(:VERSION:)[^\r]*/, '$1'), 'latin1');
 
   const { server, origin } = await serve(args.page);
@@ -169,6 +197,7 @@ async function main() {
       address.startsWith('blob:') || address.startsWith('data:');
     const web = await openPage(browser, `${origin}/`, own, served);
     await theExampleStamps(web.page, served, 'served', example, exampleExpected);
+    await typingKeepsTheBytes(web.page, 'served', faulty, example, typedVersion);
     await casesAgree(web.page, 'served', cases);
     await screenshots(web.page, faulty);
     check(web.refused.length === 0, `served: no request but the page's own files (${web.refused.join(' ')})`);
