@@ -309,13 +309,13 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 if(TARGET pdrlint_reader OR (TARGET pdrlint AND NOT PDRLINT_STATIC))
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-# The web page's single file, with the documentation: beside the texts in the zip, in the
-# documentation folder of the .deb.
-include(${CMAKE_CURRENT_LIST_DIR}/emscripten_page.cmake)
+# The web page's single file (cmake/emscripten_page.cmake), with the documentation: beside the
+# texts in the zip, in the documentation folder of the .deb.
 if(PDRCHK_WEB_PAGE AND WIN32)
-    install(FILES ${PDRCHK_WEB_PAGE_FILE} DESTINATION . RENAME PDRCHK.HTM)
+    install(FILES ${PDRCHK_WEB_PAGE_FILE} DESTINATION . RENAME PDRCHK.HTM OPTIONAL)
 elseif(PDRCHK_WEB_PAGE)
-    install(FILES ${PDRCHK_WEB_PAGE_FILE} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # Optional for an installation of only some targets; the package tests require it.
+    install(FILES ${PDRCHK_WEB_PAGE_FILE} DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
