@@ -4,6 +4,7 @@
 const SHOWN_NAME = 'README.PDR';
 const RULER_COLUMNS = 75;
 const ANNOUNCE_DELAY_MS = 600;
+const MIN_EDITOR_ROWS = 20;
 const CRLF = Uint8Array.of(13, 10);
 const utf8 = new TextDecoder('utf-8', { fatal: true });
 const encoder = new TextEncoder();
@@ -200,9 +201,14 @@ class Page {
     });
   }
 
+  // The editing area as tall and as wide as the text, so that it scrolls with its line numbers.
   showGutter() {
     const numbers = this.lines.map((_, index) => String(index + 1));
     $('gutter').textContent = numbers.join('\n');
+    const editor = $('editor');
+    editor.rows = Math.max(this.lines.length, MIN_EDITOR_ROWS);
+    const longest = this.lines.reduce((most, line) => Math.max(most, line.text.length), 0);
+    editor.style.minWidth = `${Math.max(longest, RULER_COLUMNS) + 2}ch`;
     $('ruler').parentElement.style.paddingLeft = `${$('gutter').offsetWidth + 4}px`;
   }
 
@@ -216,8 +222,9 @@ class Page {
   showPosition() {
     const editor = $('editor');
     const before = editor.value.slice(0, editor.selectionStart).split('\n');
-    $('position').textContent =
-      `Line ${before.length} of ${this.lineCount()}, column ${before[before.length - 1].length + 1}`;
+    const count = this.lineCount();
+    $('position').textContent = `Line ${before.length}, column ${before[before.length - 1].length + 1}; ` +
+      `${count} ${count === 1 ? 'line' : 'lines'}`;
   }
 
   // The live region hears the closing line once typing pauses, not at every key.
