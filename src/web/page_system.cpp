@@ -24,10 +24,12 @@ class PageFile final : public HeldFile {
     bool lock(LockKind, std::chrono::milliseconds) override { return true; }
     std::optional<FileFacts> facts() override { return FileFacts{kDescriptionId, 1, false}; }
     std::optional<std::size_t> read(std::span<char> buffer) override {
-        const std::size_t count =
-            std::min(buffer.size(), bytes_.size() - std::min(at_, bytes_.size()));
-        std::memcpy(buffer.data(), bytes_.data() + at_, count);
-        at_ += count;
+        const std::size_t left = at_ < bytes_.size() ? bytes_.size() - at_ : 0;
+        const std::size_t count = std::min(buffer.size(), left);
+        if (count > 0) {
+            std::memcpy(buffer.data(), bytes_.data() + at_, count);
+            at_ += count;
+        }
         return count;
     }
     std::optional<std::uint64_t> size() override { return bytes_.size(); }

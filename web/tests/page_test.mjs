@@ -1,8 +1,9 @@
 // The page in Chromium, served from a local port and as the one file opened from disk, against
 // the native programs on the same bytes: examples/README.PDR dropped and stamped, 200 generated
 // and mutated descriptions (findings, pdrchk.exe's console text, the fixed and the stamped
-// file), no request but the page's own files, the main path by keyboard alone, and screenshots
-// of a faulty file kept under the build tree.
+// file), typing that keeps the bytes, labels on every control, no request but the page's own
+// files, the main path by keyboard alone, and screenshots of a faulty file kept under the build
+// tree.
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -196,6 +197,11 @@ async function main() {
     const own = (address) => PAGE_FILES.some((name) => address === `${origin}/${name}`) || address === `${origin}/` ||
       address.startsWith('blob:') || address.startsWith('data:');
     const web = await openPage(browser, `${origin}/`, own, served);
+    const unlabelled = await web.page.evaluate(() => Array.from(
+      document.querySelectorAll('button, input, textarea, select, summary'),
+      (control) => control.labels?.length || control.getAttribute('aria-label') || control.textContent.trim()
+        ? null : control.id || control.tagName).filter((name) => name !== null));
+    check(unlabelled.length === 0, `served: every control has a label (${unlabelled})`);
     await theExampleStamps(web.page, served, 'served', example, exampleExpected);
     await typingKeepsTheBytes(web.page, 'served', faulty, example, typedVersion);
     await casesAgree(web.page, 'served', cases);
