@@ -309,7 +309,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 if(TARGET pdrlint_reader OR (TARGET pdrlint AND NOT PDRLINT_STATIC))
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-# The web page's single file (cmake/emscripten_page.cmake), with the documentation: beside the
+# The web page's single file (cmake/web_page.cmake), with the documentation: beside the
 # texts in the zip, in the documentation folder of the .deb.
 if(PDRCHK_WEB_PAGE AND WIN32)
     install(FILES ${PDRCHK_WEB_PAGE_FILE} DESTINATION . RENAME PDRCHK.HTM OPTIONAL)
