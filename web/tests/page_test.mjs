@@ -153,6 +153,10 @@ async function keyboardPath(page, downloads, label, examplePath, expected) {
   const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 5000 }), page.keyboard.press('Space')]);
   await chooser.accept([examplePath]);
   await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Checked'));
+  check(await tabTo(page, 'apply-fixes'), `${label}: the safe fixes are reached by Tab`);
+  await page.keyboard.press('Enter');
+  check((await page.$eval('#fix-notes', (node) => node.textContent)) === 'Nothing to fix.',
+        `${label}: applied by keyboard, they find nothing to fix in the example`);
   check(await tabTo(page, 'download-stamped'), `${label}: the stamped download is reached by Tab`);
   await page.keyboard.press('Enter');
   const stamped = await waitForDownload(downloads, 'README.PDR');
