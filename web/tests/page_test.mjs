@@ -206,6 +206,10 @@ async function main() {
       (control) => control.labels?.length || control.getAttribute('aria-label') || control.textContent.trim()
         ? null : control.id || control.tagName).filter((name) => name !== null));
     check(unlabelled.length === 0, `served: every control has a label (${unlabelled})`);
+    await web.page.click('#template');
+    const template = Buffer.from(await web.page.evaluate(() => globalThis.pdrchkPage.bytes()));
+    check(same(template, fs.readFileSync(path.join(path.dirname(args.example), 'TEMPLATE.PDR'))),
+          'served: the template it starts from is examples/TEMPLATE.PDR');
     await theExampleStamps(web.page, served, 'served', example, exampleExpected);
     await typingKeepsTheBytes(web.page, 'served', faulty, example, typedVersion);
     await casesAgree(web.page, 'served', cases);
