@@ -9,6 +9,9 @@
 #include "checks/field_table.h"
 #include "lint/lint_description.h"
 #endif
+#ifdef PDRCHK_BENCH_WEB
+#include "web/page_api.h"
+#endif
 
 namespace pdrchk::testing {
 namespace {
@@ -62,6 +65,18 @@ void BM_Lint304LinesStamped(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Lint304LinesStamped);
+#endif
+
+#ifdef PDRCHK_BENCH_WEB
+// The web page's check of the bytes, natively: the reading, every finding, the verdict and the
+// JSON the page renders them from; bench/web_compare.sh sets the page's own time beside it.
+void BM_PageLint304Lines(benchmark::State& state) {
+    const std::string description = passing_description(kLargestStampedDescription);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(web::lint_bytes(description));
+    }
+}
+BENCHMARK(BM_PageLint304Lines);
 #endif
 
 }  // namespace

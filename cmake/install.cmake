@@ -191,9 +191,10 @@ else()
     string(JOIN " " pdrchk_installed_note
         "*Installed, this folder (`share/doc/pdrchk/` under the installation prefix,"
         "`/usr/share/doc/pdrchk/` from the .deb) holds this README, `READPDR.FMT`, `messages.md`,"
+        "the web page `pdrchk-page.html` where it was built,"
         "`benchmarks.md`, `copyright`, `changelog.gz` and `examples/`, where the example is"
         "`README.PDR.example`; the man pages are `man pdrchk.exe` and `man pdrlint`. The other"
-        "paths below (`docs/`, `scripts/`, `build/`, `src/`, `tests/`, `fuzz/`, `bench/`,"
+        "paths below (`docs/`, `scripts/`, `build/`, `src/`, `tests/`, `web/`, `fuzz/`, `bench/`,"
         "`packaging/`, `cmake/`) are"
         "those of the source tree, in a clone of the repository.*\n")
     pdrchk_text(${pdrchk_docs}/README.md ${PROJECT_SOURCE_DIR}/README.md
@@ -308,6 +309,15 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 if(TARGET pdrlint_reader OR (TARGET pdrlint AND NOT PDRLINT_STATIC))
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+# The web page's single file (cmake/web_page.cmake), with the documentation: beside the
+# texts in the zip, in the documentation folder of the .deb.
+if(PDRCHK_WEB_PAGE AND WIN32)
+    install(FILES ${PDRCHK_WEB_PAGE_FILE} DESTINATION . RENAME PDRCHK.HTM OPTIONAL)
+elseif(PDRCHK_WEB_PAGE)
+    # Optional for an installation of only some targets; the package tests require it.
+    install(FILES ${PDRCHK_WEB_PAGE_FILE} DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
+endif()
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)

@@ -6,6 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 # the texts plain ASCII of at most 78 columns that name only files of the zip, the licence the
 # .deb's copyright text. In both, the example's file list names what stands beside it. Where
 # pdrlint is built (PDRLINT), it and its man page are in both, beside pdrchk.exe's.
+# Where the web page is built (WEB_PAGE), its single file is in both with the documentation.
 set(kTextColumns 78)
 
 # check_file_list(EXAMPLE FOLDER): the files that the example's list names are those beside it
@@ -65,6 +66,9 @@ if(WINDOWS)
         list(APPEND wanted ${top}/pdrlint.exe ${top}/PDRLINT.TXT)
         list(APPEND texts PDRLINT.TXT)
         list(APPEND pages PDRLINT.TXT)
+    endif()
+    if(WEB_PAGE)
+        list(APPEND wanted ${top}/PDRCHK.HTM)
     endif()
     list(SORT wanted)
     if(NOT listing STREQUAL wanted)
@@ -177,6 +181,9 @@ else()
     endif()
     if(PDRLINT)
         list(APPEND files ${lint_files})
+    endif()
+    if(WEB_PAGE)
+        list(APPEND files ./usr/share/doc/pdrchk/pdrchk-page.html)
     endif()
     foreach(file IN LISTS files)
         string(FIND "${listing}" "${file}" at)

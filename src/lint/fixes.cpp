@@ -352,4 +352,17 @@ std::string fix_report_line(const FixCount& count) {
     return line;
 }
 
+std::optional<ChosenFix> choose_fix(std::string_view file_bytes, const LintResult& before,
+                                    const LintOptions& options) {
+    ChosenFix chosen{fix_until_settled(file_bytes, before, options), std::nullopt};
+    if (!chosen.settled.fix.changed()) {
+        return std::nullopt;
+    }
+    chosen.refusal = refusal_of(file_bytes, chosen.settled, options);
+    if (chosen.refusal) {
+        chosen.settled = line_ends_only(file_bytes, options);
+    }
+    return chosen;
+}
+
 }  // namespace pdrchk::lint

@@ -91,6 +91,15 @@ SettledFix line_ends_only(std::string_view file_bytes, const LintOptions& option
 std::optional<std::string> refusal_of(std::string_view file_bytes, const SettledFix& settled,
                                       const LintOptions& options);
 
+// What --fix writes for an unstamped file: the settled fixes, or only the line ends when
+// those are refused (with the reason); nothing when no fix changes a byte.
+struct ChosenFix {
+    SettledFix settled;
+    std::optional<std::string> refusal;  // why the settled fixes were refused
+};
+std::optional<ChosenFix> choose_fix(std::string_view file_bytes, const LintResult& before,
+                                    const LintOptions& options);
+
 // "line ends changed to CR LF"
 std::string_view fix_kind_text(FixKind kind);
 

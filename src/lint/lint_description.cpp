@@ -567,4 +567,11 @@ std::string general_message(FindingCode code) {
     return filled(help_of(code), nullptr);
 }
 
+std::string explanation_text(FindingCode code) {
+    const FindingHelp& help = help_of(code);
+    return std::string(code_id(code)) + ": " + general_message(code) + " (" +
+           (help.severity == Severity::error ? "error" : "warning") + ")\n\n" +
+           std::string(help.explanation) + "\n\nFix: " + std::string(help.fix) + "\n";
+}
+
 }  // namespace pdrchk::lint

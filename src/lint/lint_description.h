@@ -37,4 +37,8 @@ std::string finding_message(const Finding& finding);
 // for a field's title and "<n>" for the limit a finding names.
 std::string general_message(FindingCode code);
 
+// What --explain prints for a code: "PDR101: <pattern> (error)", the explanation and the fix,
+// each paragraph apart, ending in a line end.
+std::string explanation_text(FindingCode code);
+
 }  // namespace pdrchk::lint

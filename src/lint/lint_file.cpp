@@ -38,17 +38,14 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
         return before;
     }
     const LintOptions options{path, request.neighbours, request.own_name};
-    SettledFix settled = fix_until_settled(original, before, options);
-    if (!settled.fix.changed()) {
+    std::optional<ChosenFix> chosen = choose_fix(original, before, options);
+    if (chosen && chosen->refusal) {
+        outcome.notes.push_back(path + ": " + *chosen->refusal);
+    }
+    if (!chosen || !chosen->settled.fix.changed()) {
         return before;
     }
-    if (const std::optional<std::string> refusal = refusal_of(original, settled, options)) {
-        outcome.notes.push_back(path + ": " + *refusal);
-        settled = line_ends_only(original, options);
-        if (!settled.fix.changed()) {
-            return before;
-        }
-    }
+    SettledFix& settled = chosen->settled;
     const FixResult& fixed = settled.fix;
     LintResult& after = settled.after;
     if (request.fix == FixMode::diff) {

@@ -22,11 +22,7 @@ int explain(System& system, const std::string& id) {
         system.write_stderr("pdrlint: no such code: " + printable_name(id) + "\n");
         return kExitTrouble;
     }
-    const FindingHelp& help = help_of(*code);
-    const std::string text = std::string(code_id(*code)) + ": " + general_message(*code) + " (" +
-                             (help.severity == pdrchk::Severity::error ? "error" : "warning") +
-                             ")\n\n" + std::string(help.explanation) +
-                             "\n\nFix: " + std::string(help.fix) + "\n";
+    const std::string text = explanation_text(*code);
     return written(system, system.write_stdout(text));
 }
 
