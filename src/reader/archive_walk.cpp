@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -478,7 +479,13 @@ class Utf8Names {
 }  // namespace
 
 void read_names_in_utf8() {
-#ifndef _WIN32
+#ifdef _WIN32
+    // In the C locale libarchive takes every byte of a name for the Unicode character of that
+    // number. Names in archives without a charset of their own (ZIP without its UTF-8 flag,
+    // LHA, tar) were written on DOS and Windows consoles, in the OEM code page: read so, as
+    // the console shows them.
+    std::setlocale(LC_CTYPE, ".OCP");
+#else
     if (utf8_locale() != nullptr) {
         ::uselocale(utf8_locale());
     }
