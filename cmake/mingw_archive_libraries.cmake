@@ -37,7 +37,7 @@ endif()
 
 set(PDRCHK_MINGW_ARCHIVE_PREFIX ${CMAKE_BINARY_DIR}/mingw-archive)
 set(pdrchk_prefix ${PDRCHK_MINGW_ARCHIVE_PREFIX})
-# The sub-builds use this build's cross toolchain but never run what they build: a configure
+# Built only for the reader that links them (EXCLUDE_FROM_ALL). The sub-builds use this build's cross toolchain but never run what they build: a configure
 # check that would run a program under Wine is answered here instead (zlib is built without
 # ZLIB_WINAPI, so its probe fails).
 set(pdrchk_cross_args
@@ -58,6 +58,7 @@ foreach(source zlib bzip2 xz zstd)
 endforeach()
 
 ExternalProject_Add(pdrchk_mingw_zlib
+    EXCLUDE_FROM_ALL TRUE
     DOWNLOAD_COMMAND ${pdrchk_zlib_copy_command}
     CMAKE_ARGS ${pdrchk_cross_args}
     BUILD_COMMAND ${CMAKE_COMMAND} --build . --target zlibstatic
@@ -68,6 +69,7 @@ ExternalProject_Add(pdrchk_mingw_zlib
 
 # bzip2's own build is a Makefile for the host; its library is the seven files listed there.
 ExternalProject_Add(pdrchk_mingw_bzip2
+    EXCLUDE_FROM_ALL TRUE
     DOWNLOAD_COMMAND ${pdrchk_bzip2_copy_command}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/mingw_bzip2/CMakeLists.txt
             <SOURCE_DIR>/CMakeLists.txt
@@ -75,6 +77,7 @@ ExternalProject_Add(pdrchk_mingw_bzip2
     BUILD_BYPRODUCTS ${pdrchk_prefix}/lib/libbz2.a)
 
 ExternalProject_Add(pdrchk_mingw_xz
+    EXCLUDE_FROM_ALL TRUE
     DOWNLOAD_COMMAND ${pdrchk_xz_copy_command}
     CMAKE_ARGS ${pdrchk_cross_args} -DHAVE_GETOPT_LONG=OFF
     BUILD_COMMAND ${CMAKE_COMMAND} --build . --target liblzma
@@ -85,6 +88,7 @@ ExternalProject_Add(pdrchk_mingw_xz
     BUILD_BYPRODUCTS ${pdrchk_prefix}/lib/liblzma.a)
 
 ExternalProject_Add(pdrchk_mingw_zstd
+    EXCLUDE_FROM_ALL TRUE
     DOWNLOAD_COMMAND ${pdrchk_zstd_copy_command}
     SOURCE_SUBDIR build/cmake
     CMAKE_ARGS ${pdrchk_cross_args} -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_SHARED=OFF
@@ -95,6 +99,7 @@ ExternalProject_Add(pdrchk_mingw_zstd
 # libarchive's build writes nothing into its source folder, so it is built from it directly.
 set(pdrchk_libarchive_static ${pdrchk_prefix}/lib/libarchive_static.a)
 ExternalProject_Add(pdrchk_mingw_libarchive
+    EXCLUDE_FROM_ALL TRUE
     SOURCE_DIR ${pdrchk_libarchive_source}
     DOWNLOAD_COMMAND ""
     DEPENDS pdrchk_mingw_zlib pdrchk_mingw_bzip2 pdrchk_mingw_xz pdrchk_mingw_zstd
