@@ -37,9 +37,9 @@ endif()
 
 set(PDRCHK_MINGW_ARCHIVE_PREFIX ${CMAKE_BINARY_DIR}/mingw-archive)
 set(pdrchk_prefix ${PDRCHK_MINGW_ARCHIVE_PREFIX})
-# Built only for the reader that links them (EXCLUDE_FROM_ALL). The sub-builds use this build's cross toolchain but never run what they build: a configure
-# check that would run a program under Wine is answered here instead (zlib is built without
-# ZLIB_WINAPI, so its probe fails).
+# Built only for the reader that links them (EXCLUDE_FROM_ALL). The sub-builds use this build's
+# cross toolchain but never run what they build: a configure check that would run a program
+# under Wine is answered here instead (zlib is built without ZLIB_WINAPI, so its probe fails).
 set(pdrchk_cross_args
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
     -DCMAKE_BUILD_TYPE=Release
