@@ -8,7 +8,8 @@
 #  - the reader of the tests (pdrlint-reader-test.exe, copied beside pdrlint.exe as the
 #    reader) that crashes, loops, allocates without end, opens a file or breaks the protocol:
 #    each costs its archive one row with the reason, and every other submission keeps its
-#    verdict.
+#    verdict;
+#  - pdrlint killed while its reader works: the job object ends the reader with it.
 #
 # usage: wine_archives.sh WINDOWS_PDRLINT WINDOWS_READER_TEST LINUX_PDRLINT LINUX_PDRCHK REPO
 set -uo pipefail
@@ -114,6 +115,24 @@ check "a broken protocol costs one row" \
 # A low-integrity process may still read what the user may read (and Wine keeps no file
 # ACLs): the reader opens no file by name, but nothing stops it. The row says which it was.
 check "an open by name costs one row" row 'hostile\OPEN.ZIP,unreadable,,0,0,,,the sandbox '
+
+# pdrlint ended with a reader at work (kill -9, so nothing of pdrlint's own runs): the job's
+# last handle closes with it, and the job ends the reader. The reader is told by its memory
+# argument, which no other run uses.
+mkdir -p orphan
+cp hostile/LOOP.ZIP orphan/
+readonly kOrphanMib=77
+reader_of_this_run() { pgrep -f "pdrlint-reader.exe --memory $((kOrphanMib * 1024 * 1024)) " > /dev/null; }
+"$wine" app/pdrlint.exe -r orphan --archive-timeout 60 --archive-memory "$kOrphanMib" \
+    > orphan.out 2>&1 &
+orphan_run=$!
+for _ in $(seq 100); do reader_of_this_run && break; sleep 0.1; done
+check "the reader of a run that is killed was started" reader_of_this_run
+kill -9 "$orphan_run"
+wait "$orphan_run" 2> /dev/null
+for _ in $(seq 100); do reader_of_this_run || break; sleep 0.1; done
+reader_gone() { ! reader_of_this_run; }
+check "a reader ends with its pdrlint (the job's handle closed)" reader_gone
 
 if [ "$failed" -ne 0 ]; then
     for shown in windows.err corpus.out names.csv hostile.out hostile.err hostile.csv; do
