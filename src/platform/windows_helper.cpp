@@ -1,6 +1,7 @@
 // Helpers on Windows: started suspended in a job object of their own (killed when the job's
 // handle closes, one process, no desktop), with a restricted low-integrity token where the
-// system grants one, on two pipes that become the helper's standard input and output. A file
+// system grants one, on two pipes that become the helper's standard input and output (the
+// frames' one named, to be read overlapped, so that a wait for it ends). A file
 // is handed over by duplicating its handle, read-only, into the helper and sending the value
 // in front of the request; each message of the parent starts with that value (0 for none).
 #include "platform/windows_helper.h"
@@ -13,9 +14,11 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "platform/windows_helper_codes.h"
@@ -24,7 +27,8 @@ namespace pdrchk {
 namespace {
 
 constexpr std::chrono::milliseconds kGoingWait{2000};  // for a helper told to go
-constexpr DWORD kWaitStepMs = 1;
+// How long the frames of a helper that has ended may take to be read.
+constexpr DWORD kLastWordsMs = 100;
 constexpr DWORD kPipeBytes = 256 * 1024;
 // The mandatory label of a low-integrity process (S-1-16-4096).
 constexpr DWORD kLowIntegrityRid = SECURITY_MANDATORY_LOW_RID;
@@ -241,35 +245,38 @@ class WindowsHelper final : public Helper {
         return IoStatus::success();
     }
 
-    // Anonymous pipes have no waiting read: what has arrived is peeked at, between steps of a
-    // wait on the process, which also tells when it has ended.
+    // One overlapped read, waited for together with the helper's end; a read still pending
+    // when the wait runs out is cancelled, and what it got before the cancel is kept.
     Received receive(std::span<char> buffer, std::chrono::milliseconds wait) override {
-        const auto steps = static_cast<std::uint64_t>(wait.count());
-        for (std::uint64_t step = 0;; ++step) {
-            DWORD waiting = 0;
-            if (!::PeekNamedPipe(frames_.get(), nullptr, 0, nullptr, &waiting, nullptr)) {
-                const DWORD error = ::GetLastError();
-                return {
-                    error == ERROR_BROKEN_PIPE ? Received::State::closed : Received::State::failed,
-                    0};
-            }
-            if (waiting > 0) {
-                DWORD got = 0;
-                const DWORD most =
-                    static_cast<DWORD>(std::min<std::size_t>(buffer.size(), waiting));
-                if (!::ReadFile(frames_.get(), buffer.data(), most, &got, nullptr)) {
-                    return {Received::State::closed, 0};
-                }
-                return {Received::State::data, got};
-            }
-            if (step >= steps) {
-                return {Received::State::timed_out, 0};
-            }
-            if (::WaitForSingleObject(process_.get(), kWaitStepMs) == WAIT_OBJECT_0 &&
-                !has_data()) {
-                return {Received::State::closed, 0};
-            }
+        OVERLAPPED reading{};
+        reading.hEvent = arrived_.get();
+        ::ResetEvent(arrived_.get());
+        const auto most = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kPipeBytes));
+        if (!::ReadFile(frames_.get(), buffer.data(), most, nullptr, &reading) &&
+            ::GetLastError() != ERROR_IO_PENDING) {
+            return ended_read(::GetLastError());
         }
+        const std::array<HANDLE, 2> events{arrived_.get(), process_.get()};
+        const DWORD woken = ::WaitForMultipleObjects(static_cast<DWORD>(events.size()),
+                                                     events.data(), FALSE, milliseconds(wait));
+        if (woken == WAIT_OBJECT_0 + 1) {
+            // What the helper wrote before it ended is in the pipe already.
+            ::WaitForSingleObject(arrived_.get(), kLastWordsMs);
+        }
+        if (woken != WAIT_OBJECT_0) {
+            ::CancelIoEx(frames_.get(), &reading);
+        }
+        DWORD got = 0;
+        if (::GetOverlappedResult(frames_.get(), &reading, &got, TRUE) && got > 0) {
+            return {Received::State::data, got};
+        }
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_OPERATION_ABORTED) {
+            return {
+                woken == WAIT_OBJECT_0 + 1 ? Received::State::closed : Received::State::timed_out,
+                0};
+        }
+        return ended_read(error);
     }
 
     HelperEnding end(bool kill) override {
@@ -294,10 +301,16 @@ class WindowsHelper final : public Helper {
     }
 
   private:
-    bool has_data() const {
-        DWORD waiting = 0;
-        return ::PeekNamedPipe(frames_.get(), nullptr, 0, nullptr, &waiting, nullptr) &&
-               waiting > 0;
+    static Received ended_read(DWORD error) {
+        return {error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED
+                    ? Received::State::closed
+                    : Received::State::failed,
+                0};
+    }
+
+    static DWORD milliseconds(std::chrono::milliseconds wait) {
+        return static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(
+            wait.count(), 0, std::numeric_limits<DWORD>::max() - 1));
     }
 
     bool write_all(std::span<const char> bytes) {
@@ -316,17 +329,37 @@ class WindowsHelper final : public Helper {
     Owned process_;
     Owned job_;
     Owned requests_;  // pdrlint's end of the helper's standard input
-    Owned frames_;    // pdrlint's end of the helper's standard output
+    Owned frames_;    // pdrlint's end of the helper's standard output, read overlapped
+    Owned arrived_{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
-// A pipe whose end for the helper alone is inheritable.
-bool make_pipe(Owned& read_end, Owned& write_end, bool helper_reads) {
+// The requests' pipe: anonymous, its end for the helper alone inheritable.
+bool make_request_pipe(Owned& helper_end, Owned& parent_end) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    if (!::CreatePipe(read_end.out(), write_end.out(), &inheritable, kPipeBytes)) {
+    return ::CreatePipe(helper_end.out(), parent_end.out(), &inheritable, kPipeBytes) &&
+           ::SetHandleInformation(parent_end.get(), HANDLE_FLAG_INHERIT, 0);
+}
+
+// The frames' pipe: named, since only a named pipe reads overlapped, so that a wait for it can
+// end. One instance, first of its name, local only, and its one client is this process, at
+// once: no other process can take its place.
+bool make_frame_pipe(Owned& parent_end, Owned& helper_end) {
+    LARGE_INTEGER now{};
+    ::QueryPerformanceCounter(&now);
+    const std::wstring name =
+        LR"(\\.\pipe\pdrlint-reader-)" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+        std::to_wstring(::GetCurrentThreadId()) + L"-" + std::to_wstring(now.QuadPart);
+    parent_end = Owned(::CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+        kPipeBytes, 0, nullptr));
+    if (!parent_end.valid()) {
         return false;
     }
-    const HANDLE parents = helper_reads ? write_end.get() : read_end.get();
-    return ::SetHandleInformation(parents, HANDLE_FLAG_INHERIT, 0) != 0;
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    helper_end = Owned(
+        ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr));
+    return helper_end.valid();
 }
 
 bool create_suspended(const std::wstring& program, std::wstring& line, HANDLE token,
@@ -356,8 +389,8 @@ std::unique_ptr<Helper> start_windows_helper(const std::string& program,
     Owned requests;
     Owned frames;
     Owned helper_out;
-    if (!job.valid() || !make_pipe(helper_in, requests, true) ||
-        !make_pipe(frames, helper_out, false)) {
+    if (!job.valid() || !make_request_pipe(helper_in, requests) ||
+        !make_frame_pipe(frames, helper_out)) {
         return nullptr;
     }
     const InheritedHandles inherited({helper_in.get(), helper_out.get()});
