@@ -1,6 +1,6 @@
-# libarchive with zlib, bzip2, liblzma and zstd for the MinGW-w64 cross build, built statically
-# from Debian's own source packages, which `scripts/install-deps all` unpacks with apt-get source
-# into PDRCHK_SOURCE_CACHE. Nothing is downloaded here. Each library is built once into
+# libarchive with zlib, bzip2, liblzma and zstd, and lz4 as the Linux build's libarchive has it,
+# for the MinGW-w64 cross build, built statically from Debian's own source packages, which
+# `scripts/install-deps all` unpacks with apt-get source into PDRCHK_SOURCE_CACHE. Nothing is downloaded here. Each library is built once into
 # PDRCHK_MINGW_ARCHIVE_PREFIX in the build tree; a second build finds its stamps and rebuilds
 # nothing. Only the compression libraries: no crypto library, XML parser, iconv or regex.
 #
@@ -22,9 +22,10 @@ pdrchk_debian_source(pdrchk_zlib_source "mingw-sources/zlib-*")
 pdrchk_debian_source(pdrchk_bzip2_source "mingw-sources/bzip2-*")
 pdrchk_debian_source(pdrchk_xz_source "mingw-sources/xz-utils-*")
 pdrchk_debian_source(pdrchk_zstd_source "mingw-sources/libzstd-*")
+pdrchk_debian_source(pdrchk_lz4_source "mingw-sources/lz4-*")
 pdrchk_debian_source(pdrchk_libarchive_source "libarchive-source/libarchive-*")
 set(pdrchk_mingw_archive_FOUND TRUE)
-foreach(source zlib bzip2 xz zstd libarchive)
+foreach(source zlib bzip2 xz zstd lz4 libarchive)
     if(NOT IS_DIRECTORY "${pdrchk_${source}_source}")
         message(STATUS "No ${source} source under ${PDRCHK_SOURCE_CACHE} "
                        "(scripts/install-deps all): the Windows pdrlint reads no archives")
@@ -53,7 +54,7 @@ function(pdrchk_copied_source name source)
     set(pdrchk_${name}_copy_command ${CMAKE_COMMAND} -E copy_directory ${source}
         <SOURCE_DIR> PARENT_SCOPE)
 endfunction()
-foreach(source zlib bzip2 xz zstd)
+foreach(source zlib bzip2 xz zstd lz4)
     pdrchk_copied_source(${source} ${pdrchk_${source}_source})
 endforeach()
 
@@ -96,6 +97,14 @@ ExternalProject_Add(pdrchk_mingw_zstd
                -DZSTD_MULTITHREAD_SUPPORT=OFF
     BUILD_BYPRODUCTS ${pdrchk_prefix}/lib/libzstd.a)
 
+ExternalProject_Add(pdrchk_mingw_lz4
+    EXCLUDE_FROM_ALL TRUE
+    DOWNLOAD_COMMAND ${pdrchk_lz4_copy_command}
+    SOURCE_SUBDIR build/cmake
+    CMAKE_ARGS ${pdrchk_cross_args} -DBUILD_STATIC_LIBS=ON -DLZ4_BUILD_CLI=OFF
+               -DLZ4_BUILD_LEGACY_LZ4C=OFF -DLZ4_POSITION_INDEPENDENT_LIB=OFF
+    BUILD_BYPRODUCTS ${pdrchk_prefix}/lib/liblz4.a)
+
 # libarchive's build writes nothing into its source folder, so it is built from it directly.
 set(pdrchk_libarchive_static ${pdrchk_prefix}/lib/libarchive_static.a)
 ExternalProject_Add(pdrchk_mingw_libarchive
@@ -103,6 +112,7 @@ ExternalProject_Add(pdrchk_mingw_libarchive
     SOURCE_DIR ${pdrchk_libarchive_source}
     DOWNLOAD_COMMAND ""
     DEPENDS pdrchk_mingw_zlib pdrchk_mingw_bzip2 pdrchk_mingw_xz pdrchk_mingw_zstd
+            pdrchk_mingw_lz4
     CMAKE_ARGS ${pdrchk_cross_args}
         -DZLIB_INCLUDE_DIR=${pdrchk_prefix}/include -DZLIB_LIBRARY=${pdrchk_prefix}/lib/libz.a
         -DZLIB_WINAPI_EXITCODE=1
@@ -111,8 +121,9 @@ ExternalProject_Add(pdrchk_mingw_libarchive
         -DLIBLZMA_INCLUDE_DIR=${pdrchk_prefix}/include
         -DLIBLZMA_LIBRARY=${pdrchk_prefix}/lib/liblzma.a
         -DZSTD_INCLUDE_DIR=${pdrchk_prefix}/include -DZSTD_LIBRARY=${pdrchk_prefix}/lib/libzstd.a
+        -DLZ4_INCLUDE_DIR=${pdrchk_prefix}/include -DLZ4_LIBRARY=${pdrchk_prefix}/lib/liblz4.a
         -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF -DENABLE_CNG=OFF
-        -DENABLE_LIBB2=OFF -DENABLE_LZ4=OFF -DENABLE_LZO=OFF -DENABLE_LIBXML2=OFF
+        -DENABLE_LZ4=ON -DENABLE_LIBB2=OFF -DENABLE_LZO=OFF -DENABLE_LIBXML2=OFF
         -DENABLE_EXPAT=OFF -DENABLE_PCREPOSIX=OFF -DENABLE_LIBGCC=OFF -DENABLE_ICONV=OFF
         -DENABLE_ACL=OFF -DENABLE_XATTR=OFF -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF
         -DENABLE_TEST=OFF -DENABLE_WERROR=OFF -DENABLE_INSTALL=OFF -DPOSIX_REGEX_LIB=NONE
@@ -129,7 +140,8 @@ add_library(pdrchk_mingw_archive INTERFACE)
 target_include_directories(pdrchk_mingw_archive SYSTEM INTERFACE ${pdrchk_prefix}/include)
 target_compile_definitions(pdrchk_mingw_archive INTERFACE LIBARCHIVE_STATIC)
 target_link_libraries(pdrchk_mingw_archive INTERFACE
-    ${pdrchk_libarchive_static} ${pdrchk_prefix}/lib/libzstd.a ${pdrchk_prefix}/lib/liblzma.a
+    ${pdrchk_libarchive_static} ${pdrchk_prefix}/lib/libzstd.a ${pdrchk_prefix}/lib/liblz4.a
+    ${pdrchk_prefix}/lib/liblzma.a
     ${pdrchk_prefix}/lib/libbz2.a ${pdrchk_prefix}/lib/libz.a)
 add_dependencies(pdrchk_mingw_archive pdrchk_mingw_libarchive)
 add_library(LibArchive::LibArchive ALIAS pdrchk_mingw_archive)

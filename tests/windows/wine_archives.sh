@@ -9,6 +9,7 @@
 #    reader) that crashes, loops, allocates without end, opens a file or breaks the protocol:
 #    each costs its archive one row with the reason, and every other submission keeps its
 #    verdict;
+#  - libarchive's own test archives give the Linux rows;
 #  - pdrlint killed while its reader works: the job object ends the reader with it.
 #
 # usage: wine_archives.sh WINDOWS_PDRLINT WINDOWS_READER_TEST LINUX_PDRLINT LINUX_PDRCHK REPO
@@ -115,6 +116,48 @@ check "a broken protocol costs one row" \
 # A low-integrity process may still read what the user may read (and Wine keeps no file
 # ACLs): the reader opens no file by name, but nothing stops it. The row says which it was.
 check "an open by name costs one row" row 'hostile\OPEN.ZIP,unreadable,,0,0,,,the sandbox '
+
+# libarchive's own test archives (Debian's source package, scripts/install-deps all), decoded
+# from their .uu files: the rows of the Linux pdrlint, but for the two LHA archives whose CP932
+# names the Linux reader cannot convert and Windows can.
+libarchive_tests=$(compgen -G "/var/cache/pdrchk/libarchive-source/libarchive-*/libarchive/test" | head -1)
+if [ -n "$libarchive_tests" ]; then
+    mkdir libarchive-tests
+    python3 - "$libarchive_tests" libarchive-tests << 'EOF'
+import binascii, glob, os, sys
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.uu"))):
+    decoded, inside = bytearray(), False
+    for line in open(path, "rb"):
+        if line.startswith(b"begin "):
+            inside = True
+        elif line.strip() == b"end":
+            break
+        elif inside:
+            try:
+                decoded += binascii.a2b_uu(line)
+            except binascii.Error:  # padding past the line's count, as some encoders write
+                decoded += binascii.a2b_uu(line[: (((line[0] - 32) & 63) * 4 + 5) // 3])
+    open(os.path.join(sys.argv[2], os.path.basename(path)[:-3]), "wb").write(decoded)
+EOF
+    timeout 600 "$wine" "$windows_exe" -r libarchive-tests --report=libarchive-windows.csv \
+        --summary-only -j 4 > libarchive-windows.out 2>&1
+    "$linux_exe" -r libarchive-tests --report=libarchive-linux.csv --summary-only -j 4 \
+        > libarchive-linux.out 2>&1
+    cp932='_filename_(cp932|utf16)[.]lzh,'
+    same_rows() {
+        cmp -s <(comparable < libarchive-windows.csv | grep -Ev "$cp932" | sort) \
+            <(comparable < libarchive-linux.csv | grep -Ev "$cp932" | sort)
+    }
+    check "libarchive's test archives give the Linux rows" same_rows
+    cp932_read() {
+        [ "$(grep -Ec "${cp932}no-description,.*,no README.PDR in this archive," \
+            libarchive-windows.csv)" -eq 2 ]
+    }
+    check "CP932 names are read on Windows" cp932_read
+else
+    echo "wine_archives: libarchive's source is not in /var/cache/pdrchk" \
+        "(scripts/install-deps all): its test archives are not read"
+fi
 
 # pdrlint ended with a reader at work (kill -9, so nothing of pdrlint's own runs): the job's
 # last handle closes with it, and the job ends the reader. The reader is told by its memory
