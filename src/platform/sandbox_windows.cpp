@@ -3,7 +3,7 @@
 // standard output, and the limits it puts on itself. pdrlint has already put it in a job that
 // ends it with pdrlint and allows it no second process; here it adds a job of its own for the
 // memory limit (nested jobs: Windows 8 and later) and turns a crash into an exit with the
-// exception's code, without an error box or a debugger.
+// exception's code, and abort() into one of its own, without an error box or a debugger.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -12,6 +12,7 @@
 #endif
 #include <windows.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "platform/helper_side.h"
@@ -106,6 +107,10 @@ LONG WINAPI end_with_exception_code(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+void end_aborted(int /*signal*/) {
+    ::TerminateProcess(::GetCurrentProcess(), kAbortedExitCode);
+}
+
 }  // namespace
 
 void close_other_descriptors() {
@@ -146,6 +151,7 @@ bool send_to_parent(std::string_view bytes) {
 IoStatus enter_sandbox(const SandboxLimits& limits) {
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     ::SetUnhandledExceptionFilter(end_with_exception_code);
+    std::signal(SIGABRT, end_aborted);
     // The job is never closed: it lasts as long as the process.
     const HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
     if (job == nullptr) {

@@ -11,6 +11,9 @@ namespace pdrchk {
 
 inline constexpr std::size_t kHandedValueBytes = 8;
 inline constexpr std::uint32_t kKilledExitCode = 0xDEADU;
+// abort() exits with 3 on Windows, which the reader's own exit statuses already use: the
+// reader ends with this code instead (the system's STATUS_FATAL_APP_EXIT).
+inline constexpr std::uint32_t kAbortedExitCode = 0x40000015U;
 
 struct ExceptionName {
     std::uint32_t code;
@@ -21,7 +24,7 @@ inline constexpr ExceptionName kExceptionNames[] = {
     {0xC0000005U, "EXCEPTION_ACCESS_VIOLATION"},    {0xC00000FDU, "EXCEPTION_STACK_OVERFLOW"},
     {0xC000001DU, "EXCEPTION_ILLEGAL_INSTRUCTION"}, {0xC0000094U, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
     {0xC0000409U, "STATUS_STACK_BUFFER_OVERRUN"},   {0xC0000017U, "STATUS_NO_MEMORY"},
-    {0x80000003U, "EXCEPTION_BREAKPOINT"},
+    {0x80000003U, "EXCEPTION_BREAKPOINT"},          {kAbortedExitCode, "SIGABRT"},
 };
 
 // The exception's name, or empty for an ordinary exit code.

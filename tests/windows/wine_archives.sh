@@ -6,9 +6,9 @@
 #  - names inside archives: a UTF-8 name, and a name in the OEM code page (CP437) of an archive
 #    that names no charset, shown as the console shows it;
 #  - the reader of the tests (pdrlint-reader-test.exe, copied beside pdrlint.exe as the
-#    reader) that crashes, loops, allocates without end, opens a file or breaks the protocol:
-#    each costs its archive one row with the reason, and every other submission keeps its
-#    verdict;
+#    reader) that crashes, aborts, loops, allocates without end, opens a file or breaks the
+#    protocol: each costs its archive one row with the reason, and every other submission
+#    keeps its verdict;
 #  - libarchive's own test archives give the Linux rows;
 #  - pdrlint killed while its reader works: the job object ends the reader with it.
 #
@@ -90,7 +90,7 @@ cp "$reader_test" app/pdrlint-reader.exe
 cp "$repo/examples/README.PDR" "$repo/examples/TEMPLATE.PDR" hostile/A/
 cp names/UTF8.ZIP hostile/GOOD1.ZIP
 cp names/UTF8.ZIP hostile/GOOD2.ZIP
-for command in crash loop allocate open garbage; do
+for command in crash abort loop allocate open garbage; do
     printf 'PDRLINT-READER-TEST %s\n' "$command" > "hostile/${command^^}.ZIP"
 done
 timeout 120 "$wine" app/pdrlint.exe -r hostile --report=hostile.csv --summary-only -j 2 \
@@ -98,7 +98,7 @@ timeout 120 "$wine" app/pdrlint.exe -r hostile --report=hostile.csv --summary-on
 hostile_status=$?
 check "a failing reader fails the run ($hostile_status)" [ "$hostile_status" -eq 1 ]
 check "every submission is counted" grep -q \
-    '^8 descriptions in 7 archives and 1 folder: 3 pass, 0 stamped, 0 fail, 5 unreadable; ' \
+    '^9 descriptions in 8 archives and 1 folder: 3 pass, 0 stamped, 0 fail, 6 unreadable; ' \
     hostile.out
 row() { grep -qF "$1" hostile.csv; }
 others_pass() {
@@ -108,6 +108,8 @@ others_pass() {
 check "the other submissions keep their verdicts" others_pass
 check "a crash costs one row" \
     row 'hostile\CRASH.ZIP,unreadable,,0,0,,,the archive reader crashed (EXCEPTION_ACCESS_VIOLATION),'
+check "an abort costs one row, named as on Linux" \
+    row 'hostile\ABORT.ZIP,unreadable,,0,0,,,the archive reader crashed (SIGABRT),'
 check "a loop costs one row" row 'hostile\LOOP.ZIP,unreadable,,0,0,,,the archive reader took more than 2 s,'
 check "the job's memory limit holds" \
     row 'hostile\ALLOCATE.ZIP,unreadable,,0,0,,,the archive reader needed more than 128 MiB,'
