@@ -2,8 +2,9 @@
 // value of the handle pdrlint duplicated into it (platform/windows_helper.cpp), its frames on
 // standard output, and the limits it puts on itself. pdrlint has already put it in a job that
 // ends it with pdrlint and allows it no second process; here it adds a job of its own for the
-// memory limit (nested jobs: Windows 8 and later) and turns a crash into an exit with the
-// exception's code, and abort() into one of its own, without an error box or a debugger.
+// memory and processor time limits (nested jobs: Windows 8 and later) and turns a crash into an
+// exit with the exception's code, and abort() into one of its own, without an error box or a
+// debugger.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -22,6 +23,7 @@ namespace pdrchk {
 namespace {
 
 constexpr DWORD kMaxTransfer = 1U << 20U;
+constexpr LONGLONG kTicksPerSecond = 10'000'000;  // the job's times are in 100 ns
 
 // A handle pdrlint duplicated into this process for reading; every read names its offset.
 class HandedFile final : public HeldFile {
@@ -158,9 +160,12 @@ IoStatus enter_sandbox(const SandboxLimits& limits) {
         return IoStatus::success();
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION memory{};
-    memory.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
+    memory.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY |
+                                              JOB_OBJECT_LIMIT_ACTIVE_PROCESS |
+                                              JOB_OBJECT_LIMIT_PROCESS_TIME;
     memory.BasicLimitInformation.ActiveProcessLimit = 1;
+    memory.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart =
+        static_cast<LONGLONG>(limits.cpu_seconds) * kTicksPerSecond;
     memory.ProcessMemoryLimit = static_cast<SIZE_T>(limits.address_space_bytes);
     // Where jobs do not nest or limits are not kept (Wine keeps none of memory), the reader
     // still runs, in pdrlint's job, and pdrlint's time limit still ends it.

@@ -21,10 +21,17 @@ struct ExceptionName {
 };
 
 inline constexpr ExceptionName kExceptionNames[] = {
-    {0xC0000005U, "EXCEPTION_ACCESS_VIOLATION"},    {0xC00000FDU, "EXCEPTION_STACK_OVERFLOW"},
-    {0xC000001DU, "EXCEPTION_ILLEGAL_INSTRUCTION"}, {0xC0000094U, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
-    {0xC0000409U, "STATUS_STACK_BUFFER_OVERRUN"},   {0xC0000017U, "STATUS_NO_MEMORY"},
-    {0x80000003U, "EXCEPTION_BREAKPOINT"},          {kAbortedExitCode, "SIGABRT"},
+    {0xC0000005U, "EXCEPTION_ACCESS_VIOLATION"},
+    {0xC00000FDU, "EXCEPTION_STACK_OVERFLOW"},
+    {0xC000001DU, "EXCEPTION_ILLEGAL_INSTRUCTION"},
+    {0xC0000094U, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+    {0xC0000409U, "STATUS_STACK_BUFFER_OVERRUN"},
+    {0xC0000017U, "STATUS_NO_MEMORY"},
+    {0x80000003U, "EXCEPTION_BREAKPOINT"},
+    {kAbortedExitCode, "SIGABRT"},
+    // How a job ends a process past its processor time (ERROR_NOT_ENOUGH_QUOTA), named as the
+    // signal that does it on Linux.
+    {1816U, "SIGXCPU"},
 };
 
 // The exception's name, or empty for an ordinary exit code.
