@@ -180,6 +180,10 @@ if(WIN32)
     if(TARGET pdrlint)
         install(TARGETS pdrlint RUNTIME DESTINATION .)
     endif()
+    # The archive reader beside pdrlint.exe, where pdrlint looks first; static like it.
+    if(TARGET pdrlint_reader)
+        install(TARGETS pdrlint_reader RUNTIME DESTINATION .)
+    endif()
     install(FILES ${pdrchk_plain_texts} ${pdrchk_docs}/LICENSE.TXT docs/READPDR.FMT
             DESTINATION .)
     install(FILES examples/README.PDR examples/TEMPLATE.PDR DESTINATION examples)

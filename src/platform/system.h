@@ -130,6 +130,8 @@ class HeldFile {
     virtual IoStatus sync() = 0;
     // The POSIX descriptor of the open file, to hand it to a helper; -1 where there is none.
     virtual int descriptor() const { return -1; }
+    // The Windows handle of the open file, to hand it to a helper; null where there is none.
+    virtual void* native_handle() const { return nullptr; }
     // Starts a copy that will take this file's place: in the folder the file was found in when
     // it was opened (the target of a link), with its owner, group, permission bits and
     // extended attributes; never anywhere a path leads to now. Only for a handle opened for

@@ -3,6 +3,7 @@
 // only when it is a console, and goes out byte for byte to a file or a pipe.
 #include "platform/native.h"
 #include "platform/path_folder.h"
+#include "platform/windows_helper.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -236,6 +237,7 @@ class WindowsHeldFile final : public HeldFile {
     ~WindowsHeldFile() override { unlock(); }
 
     HANDLE handle() const { return handle_.get(); }
+    void* native_handle() const override { return handle_.get(); }
 
     // Windows locks are mandatory, not advisory: while the whole file is locked exclusively,
     // only this handle reads and writes it; a shared lock keeps everybody from writing.
@@ -933,6 +935,11 @@ class WindowsSystem final : public System {
         const char bell = '\a';
         DWORD put = 0;
         ::WriteFile(console.get(), &bell, 1, &put, nullptr);
+    }
+
+    std::unique_ptr<Helper> start_helper(const std::string& program,
+                                         const std::vector<std::string>& arguments) override {
+        return start_windows_helper(program, arguments);
     }
 
   private:

@@ -2,11 +2,14 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#ifndef _WIN32
 #include <locale.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -17,6 +20,7 @@
 
 #include "intake/reader_protocol.h"
 #include "layout/text.h"
+#include "reader/wide_names.h"
 #include "verdict/locate.h"
 
 namespace pdrchk::lint {
@@ -185,10 +189,25 @@ std::string folder_part(std::string_view name) {
     return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
 }
 
-// The entry's path, or empty when the archive has none for it.
+// The entry's path, or empty when the archive has none for it. On Windows libarchive decodes
+// names itself (UTF-8 where the archive says so, else the code page of the system, as the
+// console shows them) and gives them whole only in UTF-16.
 std::string name_of(archive_entry* entry) {
+#ifdef _WIN32
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    const wchar_t* wide = archive_entry_pathname_w(entry);
+    if (wide == nullptr) {
+        return "";
+    }
+    std::u16string units;
+    for (const wchar_t* at = wide; *at != L'\0'; ++at) {
+        units.push_back(static_cast<char16_t>(*at));
+    }
+    return utf8_of_utf16(units);
+#else
     const char* raw = archive_entry_pathname(entry);
     return raw != nullptr ? raw : "";
+#endif
 }
 
 bool is_description_entry(std::string_view name) {
@@ -421,6 +440,13 @@ bool starts_like_archive(HeldFile& file) {
     return looks_like_archive(first);
 }
 
+#ifdef _WIN32
+// Windows names come in UTF-16 whatever the locale (name_of).
+class Utf8Names {
+  public:
+    Utf8Names() {}  // NOLINT(modernize-use-equals-default): a const object needs it
+};
+#else
 // libarchive gives names in the locale of the calling thread. In the C locale a name that the
 // archive marks as UTF-8 (as a zip's flag or a pax header do) has no form unless it is ASCII,
 // and libarchive then gives no name at all. The walk reads in a UTF-8 locale, so those names
@@ -448,13 +474,22 @@ class Utf8Names {
   private:
     locale_t previous_ = nullptr;
 };
+#endif
 
 }  // namespace
 
 void read_names_in_utf8() {
+#ifdef _WIN32
+    // In the C locale libarchive takes every byte of a name for the Unicode character of that
+    // number. Names in archives without a charset of their own (ZIP without its UTF-8 flag,
+    // LHA, tar) were written on DOS and Windows consoles, in the OEM code page: read so, as
+    // the console shows them.
+    std::setlocale(LC_CTYPE, ".OCP");
+#else
     if (utf8_locale() != nullptr) {
         ::uselocale(utf8_locale());
     }
+#endif
 }
 
 WalkOutcome walk_archive(HeldFile& file, std::uint64_t most, WalkSink& sink) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,8 @@ bool run_test_mode(HeldFile& file, WalkSink& sink) {
         loop();
     } else if (word == "allocate") {
         allocate();
+    } else if (word == "abort") {
+        std::abort();
     } else if (word == "open") {
         sink.end(true, 0,
                  can_open("/") ? "the sandbox let a file be opened"

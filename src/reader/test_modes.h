@@ -1,7 +1,7 @@
 // The test build of the reader (pdrlint-reader-test, never installed) does on command what no
 // real archive can be relied on to do: an archive that starts "PDRLINT-READER-TEST " and a
-// word makes it crash, loop, allocate without end, try to open a file in its sandbox, or send
-// a frame the protocol does not allow. The installed reader has none of this.
+// word makes it crash, abort, loop, allocate without end, try to open a file in its sandbox,
+// or send a frame the protocol does not allow. The installed reader has none of this.
 #pragma once
 
 #include "platform/system.h"
