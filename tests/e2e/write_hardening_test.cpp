@@ -238,7 +238,10 @@ TEST_F(WriteHardening, EditWithoutALockIsNeverLost) {
         finish(run);
         const std::string file = read_file(description());
         ASSERT_TRUE(file == edited || file == Description().set(2, {":VERSION: 2.5"}).bytes())
-            << "round " << round << ": the edit was lost";
+            << "round " << round << ": the edit was lost, the file holds "
+            << (file == kText      ? "the fix"
+                : file == kFixable ? "the original"
+                                   : file);
         ASSERT_TRUE(hidden_names(work_).empty()) << "round " << round;
     }
 }
