@@ -9,9 +9,6 @@
 namespace pdrchk::lint {
 namespace {
 
-// A file larger than this is not rewritten by --fix: no description comes near it.
-constexpr std::uint64_t kMaxFixedFileBytes = 1024 * 1024;
-
 FileOutcome failed(FileFate fate, std::string reason) {
     FileOutcome outcome;
     outcome.fate = fate;
@@ -38,17 +35,14 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
         return before;
     }
     const LintOptions options{path, request.neighbours, request.own_name};
-    SettledFix settled = fix_until_settled(original, before, options);
-    if (!settled.fix.changed()) {
+    std::optional<PlannedFix> planned = planned_fix(original, before, options);
+    if (planned && !planned->refusal.empty()) {
+        outcome.notes.push_back(path + ": " + planned->refusal);
+    }
+    if (!planned || !planned->settled.fix.changed()) {
         return before;
     }
-    if (const std::optional<std::string> refusal = refusal_of(original, settled, options)) {
-        outcome.notes.push_back(path + ": " + *refusal);
-        settled = line_ends_only(original, options);
-        if (!settled.fix.changed()) {
-            return before;
-        }
-    }
+    SettledFix& settled = planned->settled;
     const FixResult& fixed = settled.fix;
     LintResult& after = settled.after;
     if (request.fix == FixMode::diff) {
@@ -75,6 +69,19 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
 }
 
 }  // namespace
+
+std::optional<PlannedFix> planned_fix(std::string_view original, const LintResult& before,
+                                      const LintOptions& options) {
+    PlannedFix planned{fix_until_settled(original, before, options), {}};
+    if (!planned.settled.fix.changed()) {
+        return std::nullopt;
+    }
+    if (std::optional<std::string> refusal = refusal_of(original, planned.settled, options)) {
+        planned.refusal = std::move(*refusal);
+        planned.settled = line_ends_only(original, options);
+    }
+    return planned;
+}
 
 FileOutcome lint_file(System& system, const FileRequest& request) {
     // A file to be written is opened by its path, so that the place it is written in is found

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "layout/line_store.h"
+#include "lint/fixes.h"
 #include "lint/lint_description.h"
 
 namespace pdrchk {
@@ -49,5 +52,18 @@ struct FileOutcome {
 };
 
 FileOutcome lint_file(System& system, const FileRequest& request);
+
+// A file larger than this is not rewritten by --fix: no description comes near it.
+inline constexpr std::uint64_t kMaxFixedFileBytes = 1024 * 1024;
+
+// What --fix writes over `original` (unstamped, linted as `before`): the settled fixes, or
+// the line ends alone where the rest would cause an error (`refusal` says why); nothing when
+// nothing changes. The language server's fix-all is the same bytes.
+struct PlannedFix {
+    SettledFix settled;
+    std::string refusal;
+};
+std::optional<PlannedFix> planned_fix(std::string_view original, const LintResult& before,
+                                      const LintOptions& options);
 
 }  // namespace pdrchk::lint
