@@ -120,7 +120,8 @@ std::string field_markdown(std::int16_t field) {
     const FieldSpec& spec = field_spec(field);
     std::string text = "**" + std::string(spec.title) + "**: field " + std::to_string(field) +
                        " of 33; the field table allows " + std::to_string(spec.max_chars) +
-                       " characters on " + std::to_string(spec.max_lines) +
+                       (spec.max_chars == 1 ? " character on " : " characters on ") +
+                       std::to_string(spec.max_lines) +
                        (spec.max_lines == 1 ? " line." : " lines.");
     const auto row = std::find_if(kFieldCodes.begin(), kFieldCodes.end(),
                                   [&](const FieldCodes& codes) { return codes.field == field; });

@@ -116,7 +116,7 @@ Frame FrameReader::next() {
     while (header.length == 0) {
         if (unread().size() >= kMaxHeaderBytes) {
             // No header ends here: drop what was read but the bytes that may begin its end.
-            consume(unread().size() - (kHeaderEnd.size() - 1));
+            consume(kMaxHeaderBytes - (kHeaderEnd.size() - 1));
             return {FrameKind::bad_header, {}, "a header without its empty line"};
         }
         if (!read_more()) {

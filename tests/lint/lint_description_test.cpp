@@ -10,6 +10,7 @@
 #include "checks/field_table.h"
 #include "lint/fixes.h"
 #include "support/description.h"
+#include "support/mutation.h"
 #include "support/session.h"
 
 namespace pdrchk::testing {
@@ -390,32 +391,6 @@ INSTANTIATE_TEST_SUITE_P(
         MessageRow{"EmptyFile", "", FindingCode::invalid_title,
                    "expected the title :PROGRAM NAME:"}),
     [](const ::testing::TestParamInfo<MessageRow>& row) { return std::string(row.param.name); });
-
-// A few random edits with the bytes the checks and fixes care about.
-std::string mutated(std::string bytes, std::mt19937& random) {
-    const std::string alphabet("\r\n\x1a\t :.-1SaZ \xe2\x80\x94", 16);
-    const int edits = std::uniform_int_distribution<>(1, 4)(random);
-    for (int edit = 0; edit < edits; ++edit) {
-        const std::size_t at =
-            std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random);
-        const char c =
-            alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
-        switch (std::uniform_int_distribution<>(0, 3)(random)) {
-            case 0:
-                bytes[at] = c;
-                break;
-            case 1:
-                bytes.insert(at, 1, c);
-                break;
-            case 2:
-                bytes.erase(at, 1);
-                break;
-            default:
-                bytes.insert(at, "\r\n");
-        }
-    }
-    return bytes;
-}
 
 // The same verdict on every input: an error exactly when pdrchk.exe does not pass the file.
 TEST(LintVerdict, AgreesWithPdrchkOnMutationsOfADescription) {
