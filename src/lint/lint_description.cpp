@@ -392,11 +392,11 @@ class Linter {
         std::string swapped;
         std::size_t first = std::string_view::npos;
         for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t length = character_length_at(bytes, at);
             if (static_cast<unsigned char>(bytes[at]) < kFirstNonAscii) {
-                at += length;
+                ++at;  // an ASCII byte is a character of its own
                 continue;
             }
+            const std::size_t length = character_length_at(bytes, at);
             first = std::min(first, at);
             const std::string_view character = bytes.substr(at, length);
             std::string shown;

@@ -128,12 +128,16 @@ std::string joined(std::span<const LineSpan> lines) {
 
 }  // namespace
 
-Analysis analyse(std::string bytes, const DocumentPlace& place) {
+Analysis analyse(std::string bytes, const DocumentPlace& place, bool with_fields) {
     Analysis analysis;
     analysis.bytes = std::move(bytes);
     const LenientText text = load_lines_leniently(analysis.bytes, max_file_lines());
     analysis.result = lint::lint_description(text, options_of(place));
     select_shown(analysis, place);
+    if (!with_fields) {
+        return analysis;
+    }
+    analysis.with_fields = true;
     const LenientText& read = text.converted ? *text.converted : text;
     const lint::RecoveredWalk walk = lint::walk_recovering(lines_of(read));
     analysis.title_lines = walk.title_lines;

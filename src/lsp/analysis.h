@@ -36,9 +36,11 @@ struct Analysis {
     // The line of each field's title as the walk found it; 0 where it did not.
     std::array<std::int32_t, kFieldCount + 1> title_lines{};
     std::int32_t walk_end = 0;
+    bool with_fields = false;  // whether the two above were found
 };
 
-Analysis analyse(std::string bytes, const DocumentPlace& place);
+// The fields' lines are found only `with_fields`: the diagnostics need no second walk.
+Analysis analyse(std::string bytes, const DocumentPlace& place, bool with_fields = true);
 
 // What pdrlint --fix would write over the analysed bytes; nothing when it writes nothing.
 std::optional<std::string> fixed_bytes(const Analysis& analysis, const DocumentPlace& place);

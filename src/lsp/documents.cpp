@@ -25,9 +25,7 @@ std::string changed_text(std::string_view text, const ContentChange& change,
     if (!change.range) {
         return change.text;
     }
-    const LineIndex index(text);
-    std::size_t from = index.offset_of(text, change.range->start, encoding);
-    std::size_t to = index.offset_of(text, change.range->end, encoding);
+    auto [from, to] = offsets_in_text(text, change.range->start, change.range->end, encoding);
     if (from > to) {
         std::swap(from, to);
     }

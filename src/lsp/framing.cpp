@@ -56,13 +56,15 @@ bool FrameReader::read_more() {
         buffer_.erase(0, start_);
         start_ = 0;
     }
-    std::array<char, kReadBlock> block{};
-    const std::size_t got = source_.read_some(block);
+    if (!block_) {
+        block_ = std::make_unique_for_overwrite<char[]>(kReadBlock);
+    }
+    const std::size_t got = source_.read_some(std::span(block_.get(), kReadBlock));
     if (got == 0) {
         ended_ = true;
         return false;
     }
-    buffer_.append(block.data(), std::min(got, block.size()));
+    buffer_.append(block_.get(), std::min(got, kReadBlock));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,7 +71,8 @@ class FrameReader {
 
     ByteSource& source_;
     std::string buffer_;
-    std::size_t start_ = 0;  // where the unread bytes begin in buffer_
+    std::unique_ptr<char[]> block_;  // each read's bytes, before they join buffer_
+    std::size_t start_ = 0;          // where the unread bytes begin in buffer_
     bool ended_ = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pdrchk::lsp {
@@ -27,6 +28,13 @@ int units_before(std::string_view line_bytes, std::size_t byte_offset, PositionE
 // The byte offset in `line_bytes` of a position's character: a unit count that falls inside
 // a character gives the character's start, one past the line gives the line's end.
 std::size_t byte_offset_of(std::string_view line_bytes, int units, PositionEncoding encoding);
+
+// The byte offset of a position in `text`, clamped as the protocol asks, found by reading
+// only as far as its line: what one edit needs.
+std::size_t offset_in_text(std::string_view text, Position position, PositionEncoding encoding);
+// The same for both ends of a range, read once.
+std::pair<std::size_t, std::size_t> offsets_in_text(std::string_view text, Position from,
+                                                    Position to, PositionEncoding encoding);
 
 // Where the lines of a text start and end, for converting in both directions.
 class LineIndex {

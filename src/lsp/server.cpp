@@ -262,6 +262,8 @@ Json Server::initialize(const Json& params) {
     const Json text_document = capabilities.value("textDocument", Json::object());
     related_information_ = text_document.value("publishDiagnostics", Json::object())
                                .value("relatedInformation", false);
+    // A client that pulls diagnostics asks for them when it wants them: nothing is pushed.
+    pull_only_ = text_document.contains("diagnostic");
     hierarchical_symbols_ = text_document.value("documentSymbol", Json::object())
                                 .value("hierarchicalDocumentSymbolSupport", false);
     const Json options = params.value("initializationOptions", Json::object());
@@ -348,27 +350,31 @@ void Server::did_close(const Json& params) {
     documents_.close(uri);
     open_.erase(uri);
     unpublished_.erase(uri);
+    if (pull_only_) {
+        return;
+    }
     send({{"jsonrpc", "2.0"},
           {"method", "textDocument/publishDiagnostics"},
           {"params", {{"uri", uri}, {"diagnostics", Json::array()}}}});
 }
 
-const Analysis& Server::analysis_of(const std::string& uri) {
+const Analysis& Server::analysis_of(const std::string& uri, bool with_fields) {
     const Document* document = documents_.find(uri);
     const auto open = open_.find(uri);
     if (document == nullptr || open == open_.end()) {
         throw Refusal(ErrorCode::invalid_params, "the document is not open: " + uri);
     }
     Open& state = open->second;
-    if (!state.analysis || state.analysed != state.revision) {
-        state.analysis = analyse(document->text, state.place);
+    if (!state.analysis || state.analysed != state.revision ||
+        (with_fields && !state.analysis->with_fields)) {
+        state.analysis = analyse(document->text, state.place, with_fields);
         state.analysed = state.revision;
     }
     return *state.analysis;
 }
 
 const Analysis& Server::shown_analysis(const std::string& uri) {
-    const Analysis& text = analysis_of(uri);
+    const Analysis& text = analysis_of(uri, false);
     const Open& state = open_.at(uri);
     return state.saved ? *state.saved : text;
 }
@@ -386,7 +392,7 @@ Json Server::diagnostics_of(const std::string& uri) {
     const Analysis& analysis = shown_analysis(uri);
     const bool from_disk = open_.at(uri).saved.has_value();
     const std::string_view text = analysis.bytes;
-    const LineIndex index(text);
+    const LineIndex index(analysis.shown.empty() ? std::string_view() : text);
     Json diagnostics = Json::array();
     for (const LintFinding& finding : analysis.shown) {
         const Json range = json_of(range_of(finding, text, index, encoding_));
@@ -455,6 +461,9 @@ void Server::publish(const std::string& uri) {
 void Server::publish_pending() {
     const std::set<std::string> pending = std::move(unpublished_);
     unpublished_.clear();
+    if (pull_only_) {
+        return;
+    }
     for (const std::string& uri : pending) {
         if (ended_) {
             return;
@@ -467,14 +476,14 @@ Json Server::pull_diagnostics(const Json& params) {
     const std::string uri = uri_of(params);
     const std::string id = result_id(uri);
     if (params.contains("previousResultId") && params["previousResultId"] == id) {
-        analysis_of(uri);  // still an error for a document that is not open
+        analysis_of(uri, false);  // still an error for a document that is not open
         return {{"kind", "unchanged"}, {"resultId", id}};
     }
     return {{"kind", "full"}, {"resultId", id}, {"items", diagnostics_of(uri)}};
 }
 
 std::vector<TextEdit> Server::fix_all_edits(const std::string& uri) {
-    const Analysis& analysis = analysis_of(uri);
+    const Analysis& analysis = analysis_of(uri, false);
     const std::optional<std::string> fixed = fixed_bytes(analysis, open_.at(uri).place);
     if (!fixed) {
         return {};

@@ -91,7 +91,8 @@ class Server {
     Json document_symbols(const Json& params);
     Json completion(const Json& params);
 
-    const Analysis& analysis_of(const std::string& uri);
+    // The analysis of the document's text, with the fields' lines when asked.
+    const Analysis& analysis_of(const std::string& uri, bool with_fields = true);
     // The analysis the diagnostics show: the bytes on disk after a save that found them
     // different, else the text.
     const Analysis& shown_analysis(const std::string& uri);
@@ -118,6 +119,7 @@ class Server {
     PositionEncoding encoding_ = PositionEncoding::utf16;
     bool related_information_ = false;
     bool hierarchical_symbols_ = false;
+    bool pull_only_ = false;
     std::string code_url_;  // with "{code}" for the code, from the initialization options
     bool initialized_ = false;
     bool shut_down_ = false;
