@@ -236,7 +236,9 @@ int main(int argc, char** argv) {
     const std::string pdrlint = argv[1];
     const int changes = argc > 3 ? std::stoi(argv[3]) : 10000;
     const int process_runs = argc > 4 ? std::stoi(argv[4]) : 1000;
-    const auto [text, first_extra] = description_of_304_lines(argv[2]);
+    const std::pair<std::string, int> description = description_of_304_lines(argv[2]);
+    const std::string& text = description.first;
+    const int first_extra = description.second;
 
     const Child server = spawn({pdrlint, "--lsp", "--no-config"});
     Answers answers(server.out);
