@@ -226,6 +226,55 @@ void lint_by_process(const std::string& pdrlint, const std::string& text) {
     waitpid(child.pid, &status, 0);
 }
 
+std::string opening(const std::string& text) {
+    // A client that pulls: each change's diagnostics are the answer to the pull after it.
+    const Json capabilities = {{"textDocument", {{"diagnostic", Json::object()}}}};
+    return message({{"jsonrpc", "2.0"},
+                    {"id", 1},
+                    {"method", "initialize"},
+                    {"params", {{"capabilities", capabilities}}}}) +
+           message({{"jsonrpc", "2.0"}, {"method", "initialized"}}) +
+           message({{"jsonrpc", "2.0"},
+                    {"method", "textDocument/didOpen"},
+                    {"params",
+                     {{"textDocument",
+                       {{"uri", kUri}, {"languageId", "pdr"}, {"version", 1}, {"text", text}}}}}});
+}
+
+// A server of its own, sent changes as fast as it takes them: its RSS after 1,000 and after
+// 100,000 of them.
+std::pair<long, long> memory_after_changes(const std::string& pdrlint, const std::string& text,
+                                           int first_extra) {
+    const Child server = spawn({pdrlint, "--lsp", "--no-config"});
+    Answers answers(server.out);
+    write_all(server.in, opening(text));
+    answers.read_until(1);
+    int sent = 0;
+    int id = 1;
+    const auto send_until = [&](int total) {
+        std::string batch;
+        while (sent < total) {
+            batch += change(sent + 2, first_extra, sent);
+            ++sent;
+            if (batch.size() > std::size_t{64} * 1024) {
+                write_all(server.in, batch);  // a client that pulls is sent nothing unasked
+                batch.clear();
+            }
+        }
+        batch += pull(++id);
+        write_all(server.in, batch);
+        answers.read_until(id);
+    };
+    send_until(kFirstMemoryMark);
+    const long first = rss_kib(server.pid);
+    send_until(kMemoryChanges);
+    const long last = rss_kib(server.pid);
+    close(server.in);
+    int status = 0;
+    waitpid(server.pid, &status, 0);
+    return {first, last};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,26 +291,11 @@ int main(int argc, char** argv) {
 
     const Child server = spawn({pdrlint, "--lsp", "--no-config"});
     Answers answers(server.out);
-    // A client that pulls: each change's diagnostics are the answer to the pull after it.
-    const Json capabilities = {{"textDocument", {{"diagnostic", Json::object()}}}};
-    write_all(
-        server.in,
-        message({{"jsonrpc", "2.0"},
-                 {"id", 1},
-                 {"method", "initialize"},
-                 {"params", {{"capabilities", capabilities}}}}) +
-            message({{"jsonrpc", "2.0"}, {"method", "initialized"}}) +
-            message(
-                {{"jsonrpc", "2.0"},
-                 {"method", "textDocument/didOpen"},
-                 {"params",
-                  {{"textDocument",
-                    {{"uri", kUri}, {"languageId", "pdr"}, {"version", 1}, {"text", text}}}}}}));
+    write_all(server.in, opening(text));
     answers.read_until(1);
 
     // Each change waited for: the time from a change to its diagnostics.
     std::vector<double> latencies;
-    long rss_first = 0;
     int version = 1;
     int id = 1;
     int n = 0;
@@ -270,9 +304,6 @@ int main(int argc, char** argv) {
         const Clock::time_point at = Clock::now();
         write_all(server.in, sent);
         latencies.push_back(micros(answers.read_until(id) - at));
-        if (n == kFirstMemoryMark) {
-            rss_first = rss_kib(server.pid);
-        }
     }
 
     // The rate: the changes sent as fast as the server takes them, each pulled.
@@ -292,32 +323,15 @@ int main(int argc, char** argv) {
     }
     const double process_per_change = micros(Clock::now() - process_start) / process_runs;
 
-    // Memory after 1,000 and after 100,000 changes in all, sent without waiting.
-    const auto send_until = [&](int total) {
-        std::string batch;
-        while (n < total) {
-            batch += change(++version, first_extra, n++);
-            if (batch.size() > std::size_t{64} * 1024) {
-                write_all(server.in, batch);  // a client that pulls is sent nothing unasked
-                batch.clear();
-            }
-        }
-        batch += pull(++id);
-        answers.read_on_a_thread(id);
-        write_all(server.in, batch);
-        answers.join();
-    };
-    if (rss_first == 0) {
-        send_until(kFirstMemoryMark);
-        rss_first = rss_kib(server.pid);
-    }
-    send_until(kMemoryChanges);
-    const long rss_last = rss_kib(server.pid);
     write_all(server.in, message({{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "shutdown"}}) +
                              message({{"jsonrpc", "2.0"}, {"method", "exit"}}));
     close(server.in);
     int status = 0;
     waitpid(server.pid, &status, 0);
+
+    const std::pair<long, long> memory = memory_after_changes(pdrlint, text, first_extra);
+    const long rss_first = memory.first;
+    const long rss_last = memory.second;
 
     std::sort(latencies.begin(), latencies.end());
     const double median = latencies[latencies.size() / 2];

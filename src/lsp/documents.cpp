@@ -51,7 +51,16 @@ ChangeOutcome DocumentStore::change(const std::string& uri, const ContentChange&
     } else if (change.text.size() > kMaxDocumentBytes) {
         return ChangeOutcome::too_large;
     }
-    text = changed_text(text, change, encoding);
+    if (!change.range) {
+        text = change.text;
+        return ChangeOutcome::applied;
+    }
+    // In place: a keystroke moves the bytes after it, and copies nothing else.
+    auto [from, to] = offsets_in_text(text, change.range->start, change.range->end, encoding);
+    if (from > to) {
+        std::swap(from, to);
+    }
+    text.replace(from, to - from, change.text);
     return ChangeOutcome::applied;
 }
 
