@@ -28,6 +28,11 @@ std::vector<std::pair<FrameKind, std::string>> frames_of(const std::string& stre
     return frames;
 }
 
+// GoogleTest names a row by its name, not its bytes.
+void PrintTo(const FramingRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class Framing : public ::testing::TestWithParam<FramingRow> {};
 
 TEST_P(Framing, ReadsWholeMessagesWhateverTheReadsCutThemInto) {

@@ -18,6 +18,11 @@ struct ColumnRow {
     int utf16_units;
 };
 
+// GoogleTest names a row by its name, not its bytes.
+void PrintTo(const ColumnRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class Columns : public ::testing::TestWithParam<ColumnRow> {};
 
 TEST_P(Columns, ConvertExactlyBothWays) {

@@ -31,6 +31,11 @@ struct LifecycleRow {
     std::vector<std::pair<Json, int>> answers;
 };
 
+// GoogleTest names a row by its name, not its bytes.
+void PrintTo(const LifecycleRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class Lifecycle : public ::testing::TestWithParam<LifecycleRow> {};
 
 TEST_P(Lifecycle, AnswersAndEndsAsTheProtocolSays) {
