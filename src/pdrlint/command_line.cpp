@@ -358,6 +358,10 @@ CommandLine read_command_line(System& system) {
             return usage_error(system, error.what());
         }
     }
+    if (settings.lsp) {
+        // The server reads each document's configuration where the document lies.
+        return {std::move(settings), kExitClean};
+    }
     if (!options.shard.empty()) {
         settings.shard = parse_shard(options.shard);
         if (!settings.shard) {

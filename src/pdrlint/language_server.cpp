@@ -76,9 +76,18 @@ class FolderSurroundings : public lsp::Surroundings {
     }
 
   private:
+    std::string home() {
+        for (const char* name : {"HOME", "USERPROFILE"}) {
+            if (std::optional<std::string> value = system_.environment_variable(name);
+                value && !value->empty()) {
+                return *value;
+            }
+        }
+        return {};
+    }
+
     Config config_of(const std::string& folder, std::string& trouble) {
-        const std::optional<std::string> home = system_.environment_variable("HOME");
-        const std::optional<std::string> path = find_config(system_, folder, home.value_or(""));
+        const std::optional<std::string> path = find_config(system_, folder, home());
         if (!path) {
             return {};
         }

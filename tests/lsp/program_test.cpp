@@ -83,5 +83,19 @@ TEST(LanguageServer, ASaveLintsTheBytesOnDiskWhenTheyDiffer) {
     EXPECT_EQ(saved[0]["range"], range(4, 17, 4, 23));
 }
 
+// A malformed configuration where the server starts is no usage error: it reads each
+// document's own, and says on standard error when one is malformed.
+TEST(LanguageServer, AMalformedConfigurationIsLoggedNotFatal) {
+    FakeSystem system;
+    system.directories.insert("/box");
+    system.files["pdrlint.toml"] = "select = 3\n";
+    system.files["/box/pdrlint.toml"] = "select = 3\n";
+    const ServerRun run = run_program(
+        system, initialize() + did_open(kUri, Description().bytes()) + shutdown_and_exit());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(published(run.messages).size(), 1U);
+    EXPECT_TRUE(run.log.starts_with("pdrlint --lsp: /box/pdrlint.toml:")) << run.log;
+}
+
 }  // namespace
 }  // namespace pdrchk::testing
