@@ -83,7 +83,11 @@ bool typing_title(std::string_view typed) {
 }
 
 std::string two_digits(std::size_t number) {
-    return (number < 10 ? "0" : "") + std::to_string(number);
+    std::string digits = std::to_string(number);
+    if (digits.size() < 2) {
+        digits.insert(digits.begin(), '0');
+    }
+    return digits;
 }
 
 std::vector<CompletionItem> title_items(const Analysis& analysis, int line) {
@@ -135,8 +139,11 @@ std::string field_markdown(std::int16_t field) {
     if (field == kSoftwareTypeField) {
         text += "\n\nThe type:";
         for (const SoftwareType& type : kSoftwareTypes) {
-            text += " " + std::string(type.letter) + " " + std::string(type.words) +
-                    (&type == &kSoftwareTypes.back() ? "." : ",");
+            text += ' ';
+            text += type.letter;
+            text += ' ';
+            text += type.words;
+            text += &type == &kSoftwareTypes.back() ? '.' : ',';
         }
     }
     return text;
