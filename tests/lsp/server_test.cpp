@@ -205,6 +205,23 @@ TEST(Diagnostics, RangesInTheNegotiatedEncoding) {
     }
 }
 
+// The linter reads at most 308 lines of any document: one of 200,000 lines, or of one line
+// of 4 MiB, gets its findings like any other.
+TEST(Diagnostics, ADocumentOfAnySizeIsLintedAsFarAsTheLinterReads) {
+    std::string many;
+    for (int line = 0; line < 200000; ++line) {
+        many += "     x\r\n";
+    }
+    const std::string one_line = "     " + std::string(std::size_t{4} * 1024 * 1024, 'x');
+    for (const std::string& text : {many, one_line}) {
+        const ServerRun run = serve(initialize() + did_open(kUri, text) + shutdown_and_exit());
+        const std::vector<Json> pushed = published(run.messages);
+        ASSERT_EQ(pushed.size(), 1U);
+        EXPECT_FALSE(pushed[0]["diagnostics"].empty());
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
 TEST(Hover, ExplainsAFindingAndATitle) {
     const Json on_value = {{"textDocument", {{"uri", kUri}}}, {"position", position(2, 8)}};
     const Json on_type = {{"textDocument", {{"uri", kUri}}}, {"position", position(6, 10)}};
