@@ -116,6 +116,8 @@ int Server::run(ByteSource& source) {
                 take(frame);
             }
         }
+        // A cancellation of a request answered before it was read is too late to matter.
+        cancelled_.clear();
         publish_pending();
     }
     return exit_status();

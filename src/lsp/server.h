@@ -115,7 +115,8 @@ class Server {
     DocumentStore documents_;
     std::map<std::string, Open> open_;
     std::set<std::string> unpublished_;
-    std::set<std::string> cancelled_;  // ids of requests cancelled before they were answered
+    // The ids that the cancellations of the batch being answered name.
+    std::set<std::string> cancelled_;
     PositionEncoding encoding_ = PositionEncoding::utf16;
     bool related_information_ = false;
     bool hierarchical_symbols_ = false;
@@ -128,7 +129,7 @@ class Server {
 
 // The largest number of messages read ahead and taken as one batch.
 inline constexpr std::size_t kMaxBatch = 256;
-// Cancellations remembered for requests not yet seen.
+// Cancellations remembered in one batch.
 inline constexpr std::size_t kMaxCancelled = 1024;
 
 }  // namespace pdrchk::lsp
