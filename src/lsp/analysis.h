@@ -17,7 +17,7 @@
 
 namespace pdrchk::lsp {
 
-// What the document's place says of it: its name, the files beside it for the file list's
+// What an open file's place says of it: its name, the files beside it for the file list's
 // cross-check, and the codes that the configuration file hides.
 struct DocumentPlace {
     std::string shown_name = "README.PDR";

@@ -364,7 +364,7 @@ const Analysis& Server::analysis_of(const std::string& uri, bool with_fields) {
     const Document* document = documents_.find(uri);
     const auto open = open_.find(uri);
     if (document == nullptr || open == open_.end()) {
-        throw Refusal(ErrorCode::invalid_params, "the document is not open: " + uri);
+        throw Refusal(ErrorCode::invalid_params, "no such open text: " + uri);
     }
     Open& state = open->second;
     if (!state.analysis || state.analysed != state.revision ||
@@ -444,7 +444,7 @@ Json Server::diagnostics_of(const std::string& uri) {
 std::string Server::result_id(const std::string& uri) {
     const auto open = open_.find(uri);
     if (open == open_.end()) {
-        throw Refusal(ErrorCode::invalid_params, "the document is not open: " + uri);
+        throw Refusal(ErrorCode::invalid_params, "no such open text: " + uri);
     }
     return std::to_string(open->second.revision);
 }

@@ -32,7 +32,7 @@ class Surroundings {
     virtual ~Surroundings() = default;
 
     virtual DocumentPlace place_of(const std::string& uri) = 0;
-    // The bytes of the document's file as they are on disk, or nothing (no file: URI, or
+    // The bytes of the file that `uri` names as they are on disk, or nothing (no file: URI, or
     // it cannot be read).
     virtual std::optional<std::string> saved_bytes(const std::string& uri) = 0;
 };
@@ -91,7 +91,7 @@ class Server {
     Json document_symbols(const Json& params);
     Json completion(const Json& params);
 
-    // The analysis of the document's text, with the fields' lines when asked.
+    // The analysis of an open text, with the fields' lines when asked.
     const Analysis& analysis_of(const std::string& uri, bool with_fields = true);
     // The analysis the diagnostics show: the bytes on disk after a save that found them
     // different, else the text.

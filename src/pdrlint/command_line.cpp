@@ -359,7 +359,7 @@ CommandLine read_command_line(System& system) {
         }
     }
     if (settings.lsp) {
-        // The server reads each document's configuration where the document lies.
+        // The server reads the configuration of each file it is given where that file lies.
         return {std::move(settings), kExitClean};
     }
     if (!options.shard.empty()) {

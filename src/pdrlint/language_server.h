@@ -1,4 +1,4 @@
-// pdrlint --lsp: the language server on standard input and output, with the document's
+// pdrlint --lsp: the language server on standard input and output, with each open file's
 // folder and configuration file read through the system.
 #pragma once
 
