@@ -388,6 +388,14 @@ class Linter {
     }
 
     void warn_about_non_ascii_in(std::int32_t line, std::string_view bytes) {
+        // Nearly every line is ASCII: one pass over its bytes, without a branch, says so.
+        unsigned char all_bits = 0;
+        for (const char c : bytes) {
+            all_bits |= static_cast<unsigned char>(c);
+        }
+        if (all_bits < kFirstNonAscii) {
+            return;
+        }
         std::string named;
         std::string swapped;
         std::size_t first = std::string_view::npos;
