@@ -188,6 +188,10 @@ Json sarif_driver(const ToolInfo& tool, std::span<const RuleInfo> rules) {
 
 }  // namespace
 
+std::string closing_words(const FileVerdict& verdict, int ignored_errors) {
+    return verdict_text(verdict, ignored_errors);
+}
+
 std::optional<ColorMode> parse_color_mode(std::string_view text) {
     if (text == "auto") {
         return ColorMode::automatic;

@@ -42,6 +42,8 @@ void append_text_finding(std::string& out, const LintFinding& finding, bool colo
 // "README.PDR: passes pdrlint's selection; pdrchk.exe would not stamp it: 2 ignored errors".
 void append_text_closing(std::string& out, const FileVerdict& verdict, bool color,
                          int ignored_errors = 0);
+// The same words without the file's name, as an editor shows them on the first line.
+std::string closing_words(const FileVerdict& verdict, int ignored_errors = 0);
 
 // --- GitHub Actions ------------------------------------------------------------------------
 // One workflow command per finding, which the Actions log shows as an annotation:

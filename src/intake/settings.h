@@ -58,6 +58,7 @@ struct Settings {
     std::string output_file;     // standard output's text goes here instead (-o)
     std::string stdin_filename;  // how standard input's text is named, and where it lies
     bool crlf = false;           // text lines end in CR LF, as on Windows
+    bool lsp = false;            // --lsp: serve the language server protocol instead
 
     // A run over more than one description, or one asked to account for them, ends with the
     // summary line.

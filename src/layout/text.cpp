@@ -30,6 +30,8 @@ constexpr LeadByte kLeadBytes[] = {
     {0xF0, 0xE0, 3, 0x800},
     {0xF8, 0xF0, 4, 0x10000},
 };
+// No byte below this starts a multibyte character.
+constexpr std::uint8_t kFirstMultibyteLead = 0xC0;
 
 constexpr std::uint8_t byte_at(std::string_view bytes, std::size_t at) {
     return static_cast<std::uint8_t>(bytes[at]);
@@ -77,6 +79,9 @@ std::optional<Utf8Character> multibyte_character_at(std::string_view bytes, std:
         return std::nullopt;
     }
     const std::uint8_t lead = byte_at(bytes, at);
+    if (lead < kFirstMultibyteLead) {
+        return std::nullopt;  // ASCII, or a byte that only continues a character
+    }
     for (const LeadByte& form : kLeadBytes) {
         if ((lead & form.mask) != form.tag) {
             continue;

@@ -388,15 +388,23 @@ class Linter {
     }
 
     void warn_about_non_ascii_in(std::int32_t line, std::string_view bytes) {
+        // Nearly every line is ASCII: one pass over its bytes, without a branch, says so.
+        unsigned char all_bits = 0;
+        for (const char c : bytes) {
+            all_bits |= static_cast<unsigned char>(c);
+        }
+        if (all_bits < kFirstNonAscii) {
+            return;
+        }
         std::string named;
         std::string swapped;
         std::size_t first = std::string_view::npos;
         for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t length = character_length_at(bytes, at);
             if (static_cast<unsigned char>(bytes[at]) < kFirstNonAscii) {
-                at += length;
+                ++at;  // an ASCII byte is a character of its own
                 continue;
             }
+            const std::size_t length = character_length_at(bytes, at);
             first = std::min(first, at);
             const std::string_view character = bytes.substr(at, length);
             std::string shown;

@@ -9,9 +9,6 @@
 namespace pdrchk::lint {
 namespace {
 
-// A file larger than this is not rewritten by --fix: no description comes near it.
-constexpr std::uint64_t kMaxFixedFileBytes = 1024 * 1024;
-
 FileOutcome failed(FileFate fate, std::string reason) {
     FileOutcome outcome;
     outcome.fate = fate;

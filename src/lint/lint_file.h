@@ -4,11 +4,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "layout/line_store.h"
+#include "lint/fixes.h"
 #include "lint/lint_description.h"
 
 namespace pdrchk {
@@ -49,5 +52,9 @@ struct FileOutcome {
 };
 
 FileOutcome lint_file(System& system, const FileRequest& request);
+
+// A file larger than this is not rewritten by --fix: no description comes near it.
+inline constexpr std::uint64_t kMaxFixedFileBytes = 1024 * 1024;
+
 
 }  // namespace pdrchk::lint

@@ -128,6 +128,9 @@ void add_options(CLI::App& app, Options& options, Settings& settings) {
     add_selection_options(*app.add_option_group("Choosing what is shown"), options, settings);
     add_fix_options(*app.add_option_group("Fixes"), settings);
     add_intake_options(*app.add_option_group("Trees and archives"), options, settings);
+    app.add_flag("--lsp", settings.lsp,
+                 "speak the Language Server Protocol on standard input and output, for an "
+                 "editor; every other option is ignored");
     app.set_version_flag("--version", std::string(kVersion));
 }
 
@@ -354,6 +357,10 @@ CommandLine read_command_line(System& system) {
         } catch (const CLI::ParseError& error) {
             return usage_error(system, error.what());
         }
+    }
+    if (settings.lsp) {
+        // The server reads the configuration of each file it is given where that file lies.
+        return {std::move(settings), kExitClean};
     }
     if (!options.shard.empty()) {
         settings.shard = parse_shard(options.shard);

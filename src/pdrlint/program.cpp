@@ -11,6 +11,7 @@
 #include "layout/text.h"
 #include "lint/lint_description.h"
 #include "pdrlint/command_line.h"
+#include "pdrlint/language_server.h"
 #include "platform/system.h"
 
 namespace pdrchk::lint {
@@ -47,6 +48,9 @@ int run_pdrlint(System& system) {
             return command_line.exit_status;
         }
         const Settings& settings = *command_line.settings;
+        if (settings.lsp) {
+            return run_language_server(system);
+        }
         if (!settings.explain.empty()) {
             return explain(system, settings.explain);
         }

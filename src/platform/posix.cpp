@@ -1300,6 +1300,19 @@ class PosixSystem final : public System {
         return bytes;
     }
 
+    std::optional<std::size_t> read_stdin_some(std::span<char> buffer) override {
+        while (true) {
+            const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return std::nullopt;
+            }
+            return static_cast<std::size_t>(got);
+        }
+    }
+
     static IoStatus write_to(int fd, std::string_view bytes) {
         while (!bytes.empty()) {
             const ssize_t put = ::write(fd, bytes.data(), bytes.size());

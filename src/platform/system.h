@@ -318,6 +318,12 @@ class System {
     virtual IoStatus write_stderr(std::string_view bytes) = 0;
     // Reads standard input to its end, or to `most` bytes; nothing when the read failed.
     virtual std::optional<std::string> read_stdin(std::size_t most) = 0;
+    // Reads what standard input holds next into the front of `buffer`, waiting for at least
+    // one byte, for a stream that does not end (the language server's messages): the count,
+    // 0 at its end, nothing when the read failed or this system streams none.
+    virtual std::optional<std::size_t> read_stdin_some(std::span<char> /*buffer*/) {
+        return std::nullopt;
+    }
     // Sounds the console bell on the display itself, never through standard output; silent
     // when there is no console.
     virtual void ring_bell() = 0;

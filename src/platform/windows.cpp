@@ -898,6 +898,23 @@ class WindowsSystem final : public System {
         return bytes;
     }
 
+    std::optional<std::size_t> read_stdin_some(std::span<char> buffer) override {
+        const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+        if (in == INVALID_HANDLE_VALUE || in == nullptr) {
+            return std::nullopt;
+        }
+        DWORD got = 0;
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kStdinBlock));
+        if (!::ReadFile(in, buffer.data(), wanted, &got, nullptr)) {
+            // A pipe whose writer has gone ends the input.
+            if (::GetLastError() == ERROR_BROKEN_PIPE) {
+                return 0;
+            }
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(got);
+    }
+
     static IoStatus write_to(DWORD which, std::string_view bytes) {
         const HANDLE out = ::GetStdHandle(which);
         if (out == INVALID_HANDLE_VALUE || out == nullptr) {

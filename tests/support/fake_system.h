@@ -3,6 +3,7 @@
 // chosen step, and writes that can be made to fail after a number of bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -114,6 +115,15 @@ class FakeSystem final : public System {
         err += bytes;
         return IoStatus::success();
     }
+    // Standard input as a stream, `stdin_block` bytes at most per read.
+    std::optional<std::size_t> read_stdin_some(std::span<char> buffer) override {
+        const std::size_t count = std::min({buffer.size(), in.size() - in_read, stdin_block});
+        std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(in_read), count, buffer.begin());
+        in_read += count;
+        return count;
+    }
+    std::size_t in_read = 0;
+    std::size_t stdin_block = 4096;
     std::optional<std::string> read_stdin(std::size_t most) override {
         stdin_reader = std::this_thread::get_id();
         if (stdin_fails) {

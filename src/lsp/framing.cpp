@@ -1,0 +1,160 @@
+#include "lsp/framing.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+
+namespace pdrchk::lsp {
+namespace {
+
+constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kContentLength = "content-length";
+constexpr std::size_t kReadBlock = 64 * 1024;
+
+std::string lower_case(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A decimal count, capped just past the largest message kept, so no number overflows.
+std::optional<std::size_t> content_length_of(std::string_view value) {
+    value = trimmed(value);
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    std::size_t length = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        length = std::min(length * 10 + static_cast<std::size_t>(c - '0'), kMaxMessageBytes + 1);
+    }
+    return length;
+}
+
+}  // namespace
+
+bool FrameReader::read_more() {
+    if (ended_) {
+        return false;
+    }
+    if (start_ > 0 && start_ * 2 >= buffer_.size()) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    if (!block_) {
+        block_ = std::make_unique_for_overwrite<char[]>(kReadBlock);
+    }
+    const std::size_t got = source_.read_some(std::span(block_.get(), kReadBlock));
+    if (got == 0) {
+        ended_ = true;
+        return false;
+    }
+    buffer_.append(block_.get(), std::min(got, kReadBlock));
+    return true;
+}
+
+std::string_view FrameReader::unread() const {
+    return std::string_view(buffer_).substr(start_);
+}
+
+void FrameReader::consume(std::size_t count) {
+    start_ += std::min(count, buffer_.size() - start_);
+}
+
+FrameReader::Header FrameReader::parse_header() const {
+    const std::string_view bytes = unread();
+    const std::size_t end = bytes.substr(0, kMaxHeaderBytes).find(kHeaderEnd);
+    Header header;
+    if (end == std::string_view::npos) {
+        return header;
+    }
+    header.length = end + kHeaderEnd.size();
+    std::string_view lines = bytes.substr(0, end + kLineEnd.size());
+    while (!lines.empty()) {
+        const std::size_t line_end = lines.find(kLineEnd);
+        const std::string_view line = lines.substr(0, line_end);
+        lines.remove_prefix(line_end + kLineEnd.size());
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos ||
+            lower_case(trimmed(line.substr(0, colon))) != kContentLength) {
+            continue;  // Content-Type and any other field are taken as they come
+        }
+        const std::optional<std::size_t> length = content_length_of(line.substr(colon + 1));
+        header.content_known = length.has_value();
+        header.content = length.value_or(0);
+    }
+    return header;
+}
+
+Frame FrameReader::skip_body(std::size_t count, std::string problem) {
+    while (count > 0) {
+        const std::size_t here = std::min(count, unread().size());
+        consume(here);
+        count -= here;
+        if (count > 0 && !read_more()) {
+            break;
+        }
+    }
+    return {FrameKind::oversized, {}, std::move(problem)};
+}
+
+Frame FrameReader::next() {
+    Header header = parse_header();
+    while (header.length == 0) {
+        if (unread().size() >= kMaxHeaderBytes) {
+            // No header ends here: drop what was read but the bytes that may begin its end.
+            consume(kMaxHeaderBytes - (kHeaderEnd.size() - 1));
+            return {FrameKind::bad_header, {}, "a header without its empty line"};
+        }
+        if (!read_more()) {
+            consume(unread().size());
+            return {FrameKind::end, {}, {}};
+        }
+        header = parse_header();
+    }
+    consume(header.length);
+    if (!header.content_known) {
+        return {FrameKind::bad_header, {}, "a header without a Content-Length"};
+    }
+    if (header.content > kMaxMessageBytes) {
+        return skip_body(header.content, "a message larger than 16 MiB, passed over");
+    }
+    while (unread().size() < header.content) {
+        if (!read_more()) {
+            consume(unread().size());
+            return {FrameKind::end, {}, {}};
+        }
+    }
+    Frame frame{FrameKind::message, std::string(unread().substr(0, header.content)), {}};
+    consume(header.content);
+    return frame;
+}
+
+bool FrameReader::message_waiting() {
+    const Header header = parse_header();
+    return header.length > 0 && header.content_known && header.content <= kMaxMessageBytes &&
+           unread().size() >= header.length + header.content;
+}
+
+std::string framed(std::string_view body) {
+    std::string out = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    out += body;
+    return out;
+}
+
+}  // namespace pdrchk::lsp
