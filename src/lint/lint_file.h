@@ -56,5 +56,4 @@ FileOutcome lint_file(System& system, const FileRequest& request);
 // A file larger than this is not rewritten by --fix: no description comes near it.
 inline constexpr std::uint64_t kMaxFixedFileBytes = 1024 * 1024;
 
-
 }  // namespace pdrchk::lint
