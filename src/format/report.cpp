@@ -33,6 +33,22 @@ nlohmann::json number_or_null(int number) {
     return number == 0 ? nlohmann::json(nullptr) : nlohmann::json(number);
 }
 
+// "11 submissions: 4 with descriptions, 2 without, 1 unreadable, 5 not archives".
+std::string submissions_part(const Tally& tally) {
+    std::string part = counted(tally.submissions, "submission", "submissions") + ": " +
+                       with_separators(tally.with_descriptions) + " with descriptions";
+    if (tally.no_description > 0) {
+        part += ", " + with_separators(tally.no_description) + " without";
+    }
+    if (tally.unreadable_submissions > 0) {
+        part += ", " + with_separators(tally.unreadable_submissions) + " unreadable";
+    }
+    if (tally.not_an_archive > 0) {
+        part += ", " + counted(tally.not_an_archive, "not an archive", "not archives");
+    }
+    return part;
+}
+
 }  // namespace
 
 std::string counted(std::uint64_t count, std::string_view one, std::string_view many) {
@@ -155,7 +171,7 @@ void append_json_submission_record(std::string& out, const ReportRow& row) {
 void append_json_run_summary(std::string& out, const Tally& tally, double seconds) {
     nlohmann::ordered_json object;
     object["run_summary"] = true;
-    object["submissions"] = tally.folders + tally.archives + tally.others;
+    object["submissions"] = tally.submissions;
     object["folders"] = tally.folders;
     object["archives"] = tally.archives;
     object["other_files"] = tally.others;
@@ -166,9 +182,11 @@ void append_json_run_summary(std::string& out, const Tally& tally, double second
     object["fail"] = tally.fail;
     object["unstamped"] = tally.unstamped;
     object["unreadable"] = tally.unreadable;
+    object["unchecked"] = tally.unchecked;
+    object["with_descriptions"] = tally.with_descriptions;
     object["no_description"] = tally.no_description;
     object["not_an_archive"] = tally.not_an_archive;
-    object["unchecked"] = tally.unchecked;
+    object["unreadable_submissions"] = tally.unreadable_submissions;
     object["stopped_early"] = tally.stopped_early;
     object["not_checked"] = tally.not_checked;
     object["seconds"] = seconds;
@@ -177,7 +195,39 @@ void append_json_run_summary(std::string& out, const Tally& tally, double second
     out += '\n';
 }
 
-void Tally::count(RowVerdict verdict) {
+bool stands_for_submission(const ReportRow& row, std::size_t rows_of_submission) {
+    if (row.verdict == RowVerdict::no_description || row.verdict == RowVerdict::not_an_archive) {
+        return true;
+    }
+    return row.verdict == RowVerdict::unreadable && rows_of_submission == 1 &&
+           row.path == row.submission;
+}
+
+void Tally::count_submission(std::span<const ReportRow> rows) {
+    if (rows.empty()) {
+        return;
+    }
+    ++submissions;
+    bool holds_description = false;
+    for (const ReportRow& row : rows) {
+        if (!stands_for_submission(row, rows.size())) {
+            holds_description = true;
+            ++descriptions;
+            count_description(row.verdict);
+        } else if (row.verdict == RowVerdict::no_description) {
+            ++no_description;
+        } else if (row.verdict == RowVerdict::not_an_archive) {
+            ++not_an_archive;
+        } else {
+            ++unreadable_submissions;
+        }
+    }
+    if (holds_description) {
+        ++with_descriptions;
+    }
+}
+
+void Tally::count_description(RowVerdict verdict) {
     switch (verdict) {
         case RowVerdict::pass:
             ++pass;
@@ -194,18 +244,14 @@ void Tally::count(RowVerdict verdict) {
         case RowVerdict::unreadable:
             ++unreadable;
             break;
-        case RowVerdict::no_description:
-            ++no_description;
-            break;
         case RowVerdict::unstamped:
             ++unstamped;
-            break;
-        case RowVerdict::not_an_archive:
-            ++not_an_archive;
             break;
         case RowVerdict::unchecked:
             ++unchecked;
             break;
+        case RowVerdict::no_description:
+        case RowVerdict::not_an_archive:
         case RowVerdict::incomplete:
             break;
     }
@@ -253,14 +299,11 @@ std::string summary_line(const Tally& tally, double seconds) {
     if (tally.unreadable > 0) {
         line += ", " + with_separators(tally.unreadable) + " unreadable";
     }
-    if (tally.no_description > 0) {
-        line += ", " + with_separators(tally.no_description) + " without a description";
-    }
     if (tally.unchecked > 0) {
         line += ", " + with_separators(tally.unchecked) + " unchecked";
     }
-    if (tally.not_an_archive > 0) {
-        line += ", " + counted(tally.not_an_archive, "not an archive", "not archives");
+    if (tally.with_descriptions < tally.submissions) {
+        line += "; " + submissions_part(tally);
     }
     if (tally.stopped_early) {
         line += "; " + stopped_early_reason(tally);

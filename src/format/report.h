@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,24 +61,39 @@ void append_csv_row(std::string& out, const ReportRow& row);
 void append_json_row(std::string& out, const ReportRow& row);
 
 // --- summary ---------------------------------------------------------------------------------
+// A row stands for a description (checked, unreadable or unchecked), or for a submission that
+// holds none: one without a description, a file that is no archive, or a folder or archive that
+// could not be read at all (its only row, named as the submission).
+bool stands_for_submission(const ReportRow& row, std::size_t rows_of_submission);
+
 struct Tally {
     std::uint64_t descriptions = 0;
     std::uint64_t folders = 0;   // submissions that are folders
     std::uint64_t archives = 0;  // submissions that are archives
     std::uint64_t others = 0;    // submissions that are files but no archives
+    // The verdicts of the descriptions; they add up to `descriptions`.
     std::uint64_t pass = 0;
     std::uint64_t stamped = 0;
     std::uint64_t stamp_fails = 0;
     std::uint64_t fail = 0;
     std::uint64_t unstamped = 0;
     std::uint64_t unreadable = 0;
+    std::uint64_t unchecked = 0;
+    // The submissions: those that hold descriptions and those that hold none add up to
+    // `submissions`.
+    std::uint64_t submissions = 0;
+    std::uint64_t with_descriptions = 0;
     std::uint64_t no_description = 0;
     std::uint64_t not_an_archive = 0;
-    std::uint64_t unchecked = 0;
+    std::uint64_t unreadable_submissions = 0;
     bool stopped_early = false;     // --fail-fast stopped the run at a failure
     std::uint64_t not_checked = 0;  // the submissions it left unchecked
 
-    void count(RowVerdict verdict);
+    // The rows of one submission, all of them (the incomplete row is none).
+    void count_submission(std::span<const ReportRow> rows);
+
+  private:
+    void count_description(RowVerdict verdict);
 };
 
 // "1,234": decimal with thousands separators.
@@ -88,7 +104,9 @@ std::string counted(std::uint64_t count, std::string_view one, std::string_view 
 
 // "12,408 descriptions in 11,902 archives: 10,771 pass, 1,204 stamped, 311 fail,
 // 45 unreadable; 3.2 s". Pass, stamped and fail are always named, the rarer verdicts only
-// when they occur; the places are folders, archives, or both.
+// when they occur; the places are folders, archives, other files, or some of them. When some
+// submission holds no description, the submissions are counted after the descriptions:
+// "...; 11 submissions: 4 with descriptions, 2 without, 5 not archives; 0.1 s".
 std::string summary_line(const Tally& tally, double seconds);
 
 // --- records of a JSON lines run ----------------------------------------------------------

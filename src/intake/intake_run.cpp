@@ -338,13 +338,9 @@ class IntakeRun {
         tally_.folders += static_cast<std::uint64_t>(checked.folders);
         tally_.archives += static_cast<std::uint64_t>(checked.archives);
         tally_.others += static_cast<std::uint64_t>(checked.others);
+        tally_.count_submission(checked.rows);
         bool failing = false;
         for (const ReportRow& row : checked.rows) {
-            tally_.count(row.verdict);
-            if (row.verdict != RowVerdict::no_description &&
-                row.verdict != RowVerdict::not_an_archive) {
-                ++tally_.descriptions;
-            }
             failing = failing || is_failing(row.verdict);
             report_.add(row);
         }

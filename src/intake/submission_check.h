@@ -59,7 +59,7 @@ class SubmissionCheck {
 
   private:
     void check_job(const Job& job, Checked& checked) const;
-    std::string submission_of(const Job& job) const;
+    std::string submission_of(const Job& job, const Checked& checked) const;
     void check_named_file(const Job& job, Checked& checked) const;
     void check_archive(const Job& job, Checked& checked) const;
     void check_standard_input(Checked& checked) const;

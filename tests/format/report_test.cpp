@@ -103,12 +103,14 @@ TEST(Summary, CountsWithThousandsSeparators) {
     EXPECT_EQ(summary_line(tally, 3.24),
               "12,408 descriptions in 11,902 archives: 10,771 pass, 1,204 stamped, 311 fail, 45 "
               "unreadable; 3.2 s");
-    tally.folders = 1;
+    tally.folders = 2;
     tally.unreadable = 0;
+    tally.submissions = 11904;
+    tally.with_descriptions = 11902;
     tally.no_description = 2;
     EXPECT_EQ(summary_line(tally, 0),
-              "12,408 descriptions in 11,902 archives and 1 folder: 10,771 pass, 1,204 stamped, "
-              "311 fail, 2 without a description; 0.0 s");
+              "12,408 descriptions in 11,902 archives and 2 folders: 10,771 pass, 1,204 stamped, "
+              "311 fail; 11,904 submissions: 11,902 with descriptions, 2 without; 0.0 s");
 }
 
 }  // namespace
