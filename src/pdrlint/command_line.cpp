@@ -244,6 +244,16 @@ void exclude_own_files(System& system, Settings& settings) {
     }
 }
 
+// A vendor's strays (index.txt, *.sfv) are named once, in the intake's configuration: its
+// exclude-files are passed over by the walk as --exclude's globs are, and so is the file itself.
+void exclude_from_walk(System& system, const std::string& path, const Config& config,
+                       Settings& settings) {
+    settings.excludes.insert(settings.excludes.end(), config.exclude_files.begin(),
+                             config.exclude_files.end());
+    settings.excludes.push_back(
+        glob_escaped(path.substr(directory_of(path, system.path_style().separators).size())));
+}
+
 // The configuration file's keys, then the command line's, which win over them. An error
 // is the usage error's text.
 std::optional<std::string> choose_codes(System& system, const Options& options,
@@ -260,6 +270,7 @@ std::optional<std::string> choose_codes(System& system, const Options& options,
                 return reading.error;
             }
             config = std::move(*reading.config);
+            exclude_from_walk(system, *path, config, settings);
         }
     }
     std::optional<std::vector<std::string>> select = std::move(config.select);

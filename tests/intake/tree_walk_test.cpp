@@ -157,6 +157,23 @@ TEST(WalkSubmissions, ExcludedStraysAreNotThere) {
     EXPECT_EQ(without.report, "IN\\NODESC\\SUB\\README.PDR,pass,,0,1,,,,IN\\NODESC\\SUB\r\n");
 }
 
+// The intake's configuration names its strays once, with the meaning of --exclude; the file
+// that names them is no stray either.
+TEST(WalkSubmissions, ExcludeFilesOfTheConfigurationAreNotThere) {
+    FakeSystem system;
+    fill_intake(system);
+    system.files["IN\\pdrlint.toml"] =
+        "exclude-files = [\"index.txt\", \"*.sfv\", \"[EJ][MU]*.ZIP\", \"EMPTY\"]\n";
+    const Ran configured = run(system, {"-r", "IN", "--report=R.CSV"});
+    system.files.erase("IN\\pdrlint.toml");
+    const Ran excluded =
+        run(system, {"-r", "IN", "--report=R.CSV", "--exclude", "index.txt", "--exclude", "*.sfv",
+                     "--exclude", "[EJ][MU]*.ZIP", "--exclude", "EMPTY"});
+    EXPECT_EQ(configured.report, excluded.report);
+    EXPECT_EQ(configured.err, excluded.err);
+    EXPECT_EQ(configured.report.find("pdrlint.toml"), std::string::npos);
+}
+
 // A run stopped at its first failure says so, with what it left unchecked, in its summary and
 // as the report's last row, on one worker as on several.
 TEST(FailFast, TheReportAndTheSummarySayTheRunStoppedEarly) {
