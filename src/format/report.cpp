@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -25,8 +26,61 @@ bool needs_quotes(std::string_view value) {
            (!value.empty() && (value.front() == ' ' || value.back() == ' '));
 }
 
-nlohmann::json text_or_null(const std::string& text) {
+nlohmann::json text_or_null(std::string_view text) {
     return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
+}
+
+// A column's name, and for a catalogue column the field it shows (0 for the row's own).
+struct ColumnInfo {
+    std::string_view name;
+    std::int16_t field;
+};
+
+constexpr std::array<ColumnInfo, 22> kColumns{{
+    {"path", 0},
+    {"verdict", 0},
+    {"verification_id", 0},
+    {"errors", 0},
+    {"warnings", 0},
+    {"first_error_code", 0},
+    {"first_error_line", 0},
+    {"reason", 0},
+    {"submission", 0},
+    {"program_name", 1},
+    {"version", 2},
+    {"type", 4},
+    {"fee", 5},
+    {"part", 7},
+    {"total_parts", 8},
+    {"category", 9},
+    {"one_line_description", 12},
+    {"keywords", 17},
+    {"author_name", 19},
+    {"company", 20},
+    {"bbs_name", 27},
+    {"last_update", 28},
+}};
+static_assert(kColumns.size() == static_cast<std::size_t>(ReportColumn::last_update) + 1);
+
+// A text column's value: the row's own, or the field's as checked (empty when not kept).
+std::string_view text_of(const ReportRow& row, ReportColumn column) {
+    switch (column) {
+        case ReportColumn::path:
+            return row.path;
+        case ReportColumn::verification_id:
+            return row.verification_id;
+        case ReportColumn::first_error_code:
+            return row.first_error_code;
+        case ReportColumn::reason:
+            return row.reason;
+        case ReportColumn::submission:
+            return row.submission;
+        default:
+            break;
+    }
+    const auto field = static_cast<std::size_t>(kColumns[static_cast<std::size_t>(column)].field);
+    return field != 0 && field < row.values.size() ? std::string_view(row.values[field])
+                                                   : std::string_view();
 }
 
 nlohmann::json number_or_null(int number) {
@@ -105,43 +159,120 @@ std::string csv_field(std::string_view value) {
     return quoted;
 }
 
-void append_csv_header(std::string& out) {
-    out +=
-        "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason,"
-        "submission";
-    out += kCsvLineEnd;
+const ReportColumns& default_report_columns() {
+    static const ReportColumns columns = [] {
+        ReportColumns all;
+        for (auto at = 0; at <= static_cast<int>(ReportColumn::submission); ++at) {
+            all.push_back(static_cast<ReportColumn>(at));
+        }
+        return all;
+    }();
+    return columns;
 }
 
-void append_csv_row(std::string& out, const ReportRow& row) {
-    out += csv_field(row.path);
-    out += ',';
-    out += verdict_name(row.verdict);
-    out += ',';
-    out += csv_field(row.verification_id);
-    out += ',' + std::to_string(row.errors) + ',' + std::to_string(row.warnings) + ',';
-    out += csv_field(row.first_error_code);
-    out += ',';
-    if (row.first_error_line != 0) {
-        out += std::to_string(row.first_error_line);
+std::string_view column_name(ReportColumn column) {
+    return kColumns[static_cast<std::size_t>(column)].name;
+}
+
+std::optional<ReportColumns> parse_report_columns(std::string_view list, std::string& unknown) {
+    ReportColumns columns;
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        const std::string_view name = list.substr(at, comma - at);
+        at = comma + 1;
+        if (name == kAllColumns) {
+            for (std::size_t index = 0; index < kColumns.size(); ++index) {
+                columns.push_back(static_cast<ReportColumn>(index));
+            }
+            continue;
+        }
+        const auto* found = std::find_if(kColumns.begin(), kColumns.end(),
+                                         [&](const ColumnInfo& info) { return info.name == name; });
+        if (found == kColumns.end()) {
+            unknown = std::string(name);
+            return std::nullopt;
+        }
+        columns.push_back(static_cast<ReportColumn>(found - kColumns.begin()));
     }
-    out += ',';
-    out += csv_field(row.reason);
-    out += ',';
-    out += csv_field(row.submission);
+    return columns;
+}
+
+std::string column_names() {
+    std::string names;
+    for (const ColumnInfo& info : kColumns) {
+        names += (names.empty() ? "" : ", ") + std::string(info.name);
+    }
+    return names;
+}
+
+bool has_catalogue(const ReportColumns& columns) {
+    return std::any_of(columns.begin(), columns.end(), [](ReportColumn column) {
+        return kColumns[static_cast<std::size_t>(column)].field != 0;
+    });
+}
+
+void append_csv_header(std::string& out, const ReportColumns& columns) {
+    for (std::size_t index = 0; index < columns.size(); ++index) {
+        out += index == 0 ? "" : ",";
+        out += column_name(columns[index]);
+    }
     out += kCsvLineEnd;
 }
 
-void append_json_row(std::string& out, const ReportRow& row) {
+void append_csv_row(std::string& out, const ReportRow& row, const ReportColumns& columns) {
+    for (std::size_t index = 0; index < columns.size(); ++index) {
+        if (index != 0) {
+            out += ',';
+        }
+        switch (columns[index]) {
+            case ReportColumn::verdict:
+                out += verdict_name(row.verdict);
+                break;
+            case ReportColumn::errors:
+                out += std::to_string(row.errors);
+                break;
+            case ReportColumn::warnings:
+                out += std::to_string(row.warnings);
+                break;
+            case ReportColumn::first_error_line:
+                if (row.first_error_line != 0) {
+                    out += std::to_string(row.first_error_line);
+                }
+                break;
+            default:
+                out += csv_field(text_of(row, columns[index]));
+                break;
+        }
+    }
+    out += kCsvLineEnd;
+}
+
+void append_json_row(std::string& out, const ReportRow& row, const ReportColumns& columns) {
     nlohmann::ordered_json object;
-    object["path"] = row.path;
-    object["verdict"] = verdict_name(row.verdict);
-    object["verification_id"] = text_or_null(row.verification_id);
-    object["errors"] = row.errors;
-    object["warnings"] = row.warnings;
-    object["first_error_code"] = text_or_null(row.first_error_code);
-    object["first_error_line"] = number_or_null(row.first_error_line);
-    object["reason"] = text_or_null(row.reason);
-    object["submission"] = row.submission;
+    for (const ReportColumn column : columns) {
+        const std::string_view name = column_name(column);
+        switch (column) {
+            case ReportColumn::verdict:
+                object[name] = verdict_name(row.verdict);
+                break;
+            case ReportColumn::errors:
+                object[name] = row.errors;
+                break;
+            case ReportColumn::warnings:
+                object[name] = row.warnings;
+                break;
+            case ReportColumn::first_error_line:
+                object[name] = number_or_null(row.first_error_line);
+                break;
+            case ReportColumn::path:
+            case ReportColumn::submission:
+                object[name] = text_of(row, column);
+                break;
+            default:
+                object[name] = text_or_null(text_of(row, column));
+                break;
+        }
+    }
     out += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     out += '\n';
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pdrchk::lint {
 
@@ -41,7 +42,49 @@ struct ReportRow {
     // archive of one inside it, else the path itself. The last column, so that the reports
     // of consumers that count columns keep their places.
     std::string submission = {};
+    // The description's field values by field number, when the report has catalogue columns.
+    std::vector<std::string> values = {};
 };
+
+// The report's columns, in the order a run writes them unless told otherwise: the row's own,
+// then the catalogue a vendor files a program under, from the fields as checked.
+enum class ReportColumn : std::uint8_t {
+    path,
+    verdict,
+    verification_id,
+    errors,
+    warnings,
+    first_error_code,
+    first_error_line,
+    reason,
+    submission,
+    program_name,
+    version,
+    type,
+    fee,
+    part,
+    total_parts,
+    category,
+    one_line_description,
+    keywords,
+    author_name,
+    company,
+    bbs_name,
+    last_update,
+};
+using ReportColumns = std::vector<ReportColumn>;
+
+inline constexpr std::string_view kAllColumns = "all";
+
+// Every column up to the submission.
+const ReportColumns& default_report_columns();
+std::string_view column_name(ReportColumn column);
+// "path,verdict,program_name" or "all"; an unknown name is set in `unknown`.
+std::optional<ReportColumns> parse_report_columns(std::string_view list, std::string& unknown);
+// "path, verdict, ...": every column's name, for a usage error.
+std::string column_names();
+// Whether the rows need the fields' values.
+bool has_catalogue(const ReportColumns& columns);
 
 // --- CSV (RFC 4180) ------------------------------------------------------------------------
 // Lines end in CR LF. A field is quoted when it holds a comma, a quote, a CR or an LF, or
@@ -50,15 +93,19 @@ struct ReportRow {
 // (a spreadsheet may show such bytes as replacement characters). A value that begins with "=",
 // "+", "-" or "@" gets a "'" in front, so that a spreadsheet shows it as text, never runs it.
 std::string csv_field(std::string_view value);
-void append_csv_header(std::string& out);
-void append_csv_row(std::string& out, const ReportRow& row);
+void append_csv_header(std::string& out, const ReportColumns& columns = default_report_columns());
+void append_csv_row(std::string& out, const ReportRow& row,
+                    const ReportColumns& columns = default_report_columns());
+// A CSV report may start with kUtf8ByteOrderMark (format/utf8.h), which some spreadsheet
+// programs need to read a CSV file as UTF-8.
 
 // --- JSON lines ------------------------------------------------------------------------------
 //   {"path":..,"verdict":"fail","verification_id":null,"errors":1,"warnings":0,
 //    "first_error_code":"PDR302","first_error_line":3,"reason":null,"submission":"IN/A"}
 // Bytes of a name that are not UTF-8 become U+FFFD. Lines end in LF, so the reports of
 // several runs concatenate into one.
-void append_json_row(std::string& out, const ReportRow& row);
+void append_json_row(std::string& out, const ReportRow& row,
+                     const ReportColumns& columns = default_report_columns());
 
 // --- summary ---------------------------------------------------------------------------------
 // A row stands for a description (checked, unreadable or unchecked), or for a submission that

@@ -192,7 +192,8 @@ class IntakeRun {
           standard_input_(standard_input_of(system, settings)),
           search_(system, settings),
           checker_(system, settings, *renderer_, standard_input_),
-          report_(system, settings.report, settings.report_format),
+          report_(system, settings.report, settings.report_format, settings.report_columns,
+                  settings.report_bom),
           started_(system.monotonic_time()),
           progress_(system, settings.progress, started_),
           paths_read_(settings.paths.size(), 0) {}

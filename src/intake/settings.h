@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/output.h"
+#include "format/report.h"
 #include "intake/selection.h"
 
 namespace pdrchk::lint {
@@ -30,6 +31,8 @@ struct Settings {
     bool list_codes = false;
     std::string report;
     ReportFormat report_format = ReportFormat::csv;
+    ReportColumns report_columns = default_report_columns();
+    bool report_bom = false;  // a CSV report starts with UTF-8's byte order mark
     std::optional<Shard> shard;
     bool sorted = true;
     bool progress = false;

@@ -314,7 +314,9 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
         if (beside) {
             beside = expected_only(std::move(*beside));
         }
-        lint_text(found.text, LintOptions{found.shown, std::move(beside), found.own_name}, checked);
+        lint_text(found.text,
+                  LintOptions{found.shown, std::move(beside), found.own_name, keeps_values()},
+                  checked);
         if (found.capped) {
             note(checked, found.shown + ": only the first 64 MiB were read; the rest is unchecked");
             checked.rows.back().reason = "rest unchecked past 64 MiB";
@@ -390,7 +392,7 @@ void SubmissionCheck::check_standard_input(Checked& checked) const {
     }
     const std::string own_name =
         given.substr(directory_of(given, system_.path_style().separators).size());
-    const LintOptions options{name, standard_input_neighbours(), own_name};
+    const LintOptions options{name, standard_input_neighbours(), own_name, keeps_values()};
     const LenientText text = load_lines_leniently(*standard_input_, max_file_lines());
     if (settings_.fix || settings_.diff) {
         fix_standard_input(text, options, checked);
@@ -432,6 +434,7 @@ void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
     request.lock_wait = kBusyFileWait;
     request.folder = job.held_folder.get();
     request.neighbours = neighbours(job);
+    request.keep_values = keeps_values();
     request.own_name =
         std::string(path).substr(directory_of(path, system_.path_style().separators).size());
     FileOutcome outcome = lint_file(system_, request);
@@ -464,9 +467,14 @@ void SubmissionCheck::lint_text(const LenientText& text, const LintOptions& opti
     checked.rows.push_back(row_of(result));
 }
 
+bool SubmissionCheck::keeps_values() const {
+    return !settings_.report.empty() && has_catalogue(settings_.report_columns);
+}
+
 ReportRow SubmissionCheck::row_of(const LintResult& result) const {
     const FileVerdict& verdict = result.verdict;
     ReportRow row;
+    row.values = result.values;
     row.path = verdict.file;
     row.errors = verdict.errors;
     row.warnings = verdict.warnings;

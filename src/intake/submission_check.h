@@ -70,6 +70,7 @@ class SubmissionCheck {
     void lint_text(const LenientText& text, const LintOptions& options, Checked& checked) const;
     void report(const LintResult& result, const LenientText& text, Checked& checked) const;
     ReportRow row_of(const LintResult& result) const;
+    bool keeps_values() const;  // for the report's catalogue columns
     bool is_archive(const std::string& path) const;
     std::string first_bytes(const std::string& path) const;
     std::vector<std::string> neighbours(const Job& job) const;

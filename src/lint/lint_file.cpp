@@ -37,7 +37,7 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
         outcome.notes.push_back(path + ": cannot be read again to fix it");
         return before;
     }
-    const LintOptions options{path, request.neighbours, request.own_name};
+    const LintOptions options{path, request.neighbours, request.own_name, request.keep_values};
     SettledFix settled = fix_until_settled(original, before, options);
     if (!settled.fix.changed()) {
         return before;
@@ -98,7 +98,8 @@ FileOutcome lint_file(System& system, const FileRequest& request) {
     if (outcome.text.unreadable) {
         return failed(FileFate::cannot_read, "cannot be read");
     }
-    const LintOptions options{request.path, request.neighbours, request.own_name};
+    const LintOptions options{request.path, request.neighbours, request.own_name,
+                              request.keep_values};
     outcome.result = lint_description(outcome.text, options);
     if (request.fix != FixMode::none) {
         outcome.result = fix(system, request, opened, std::move(outcome.result), outcome);

@@ -28,6 +28,7 @@ struct Options {
     std::string format = "text";
     std::string color = "auto";
     std::string report_format;
+    std::string report_columns;
     std::string shard;
     std::optional<std::string> select;
     std::optional<std::string> ignore;
@@ -97,6 +98,11 @@ void add_intake_options(CLI::App& app, Options& options, Settings& settings) {
     app.add_option("--report-format", options.report_format,
                    "csv or json (default: by the report's extension, else csv)")
         ->check(CLI::IsMember({"csv", "json"}));
+    app.add_option("--report-columns", options.report_columns,
+                   "LIST: the report's columns, in order, or all (with the catalogue: "
+                   "program_name, version, author_name, ...)");
+    app.add_flag("--report-bom", settings.report_bom,
+                 "start a CSV report with a UTF-8 byte order mark, for spreadsheets");
     app.add_option("-j,--jobs", settings.jobs, "worker threads (default: the processors)")
         ->check(CLI::Range(1U, kMaxJobs));
     app.add_flag("--sort", options.sort,
@@ -326,6 +332,9 @@ std::string clash_of(const Settings& settings) {
     if (settings.unstamp && (settings.fix || settings.diff)) {
         return "--unstamp cannot be given with --fix or --diff";
     }
+    if (settings.report_bom && settings.report_format != ReportFormat::csv) {
+        return "--report-bom is for a CSV report";
+    }
     if (settings.unstamp && from_input) {
         return "--unstamp rewrites a file; standard input has none";
     }
@@ -373,6 +382,16 @@ CommandLine read_command_line(System& system) {
         }
     }
     settle(system, options, settings);
+    if (!options.report_columns.empty()) {
+        std::string unknown;
+        std::optional<ReportColumns> columns =
+            parse_report_columns(options.report_columns, unknown);
+        if (!columns) {
+            return usage_error(system, "--report-columns: no such column: " + unknown +
+                                           " (the columns are " + column_names() + ", or all)");
+        }
+        settings.report_columns = std::move(*columns);
+    }
     if (const std::string clash = clash_of(settings); !clash.empty()) {
         return usage_error(system, clash);
     }
