@@ -135,6 +135,16 @@ std::string_view verdict_name(RowVerdict verdict) {
     return "fail";
 }
 
+std::optional<RowVerdict> verdict_of_name(std::string_view name) {
+    for (auto at = 0; at <= static_cast<int>(RowVerdict::incomplete); ++at) {
+        const auto verdict = static_cast<RowVerdict>(at);
+        if (verdict_name(verdict) == name) {
+            return verdict;
+        }
+    }
+    return std::nullopt;
+}
+
 bool is_failing(RowVerdict verdict) {
     return verdict != RowVerdict::pass && verdict != RowVerdict::stamped;
 }
@@ -209,6 +219,35 @@ bool has_catalogue(const ReportColumns& columns) {
     return std::any_of(columns.begin(), columns.end(), [](ReportColumn column) {
         return kColumns[static_cast<std::size_t>(column)].field != 0;
     });
+}
+
+std::optional<std::vector<std::string>> csv_cells(std::string_view record) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t at = 0; at < record.size(); ++at) {
+        const char c = record[at];
+        if (quoted && c == '"' && at + 1 < record.size() && record[at + 1] == '"') {
+            cells.back() += '"';
+            ++at;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    if (quoted) {
+        return std::nullopt;
+    }
+    return cells;
+}
+
+std::string csv_value(std::string cell) {
+    if (cell.size() > 1 && cell.front() == kTextMark && looks_like_formula(cell.substr(1))) {
+        cell.erase(0, 1);
+    }
+    return cell;
 }
 
 void append_csv_header(std::string& out, const ReportColumns& columns) {

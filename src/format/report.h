@@ -26,6 +26,8 @@ enum class RowVerdict {
 };
 
 std::string_view verdict_name(RowVerdict verdict);
+// The verdict a report names so; nothing for a name that is none.
+std::optional<RowVerdict> verdict_of_name(std::string_view name);
 // Whether the verdict makes the run's exit status 1.
 bool is_failing(RowVerdict verdict);
 
@@ -98,6 +100,11 @@ void append_csv_row(std::string& out, const ReportRow& row,
                     const ReportColumns& columns = default_report_columns());
 // A CSV report may start with kUtf8ByteOrderMark (format/utf8.h), which some spreadsheet
 // programs need to read a CSV file as UTF-8.
+
+// The cells of one CSV record (without its line end), quotes undone; nothing when a quote is
+// left open. `csv_value` takes off the mark that csv_field put before a formula's start.
+std::optional<std::vector<std::string>> csv_cells(std::string_view record);
+std::string csv_value(std::string cell);
 
 // --- JSON lines ------------------------------------------------------------------------------
 //   {"path":..,"verdict":"fail","verification_id":null,"errors":1,"warnings":0,

@@ -48,6 +48,7 @@ struct Settings {
     std::chrono::seconds archive_timeout{10};  // for each archive's reader
     std::uint64_t archive_memory_mib = 512;    // each archive reader's address space
     bool unstamp = false;
+    bool merge = false;  // --merge: the PATHs are shards' reports, merged into --report
     // What is shown: the codes (--select, --ignore, the configuration), only the findings
     // (--quiet), or only their counts (--statistics).
     CodeSelection selection;

@@ -326,7 +326,7 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
     if (!scan.fault.empty()) {
         archive_fault(checked, job.path, scan.fault);
     } else if (scan.descriptions.empty()) {
-        no_description_row(checked, job.path, "no README.PDR in this archive");
+        no_description_row(checked, job.path, std::string(kNoDescriptionInArchive));
     }
 }
 

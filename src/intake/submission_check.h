@@ -23,6 +23,9 @@ class System;
 
 namespace pdrchk::lint {
 
+// The reason of the row of an archive that holds no description.
+inline constexpr std::string_view kNoDescriptionInArchive = "no README.PDR in this archive";
+
 // A description's findings and lines, kept for the one SARIF log written at the end.
 struct SarifEntry {
     std::vector<LintFinding> findings;

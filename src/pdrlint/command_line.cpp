@@ -115,6 +115,9 @@ void add_intake_options(CLI::App& app, Options& options, Settings& settings) {
                  "a description that passes unstamped counts as failing (unstamped)");
     app.add_option("--shard", options.shard,
                    "K/N: check only the submissions whose path hashes to shard K of N");
+    app.add_flag("--merge", settings.merge,
+                 "the PATHs are the sorted reports of shards: merge them into --report's file "
+                 "as one run's");
     app.add_option("--archive-timeout", options.archive_seconds,
                    "seconds an archive may take to read (default 10); past them its row is "
                    "unreadable")
