@@ -222,29 +222,64 @@ bool has_catalogue(const ReportColumns& columns) {
 }
 
 std::optional<std::vector<std::string>> csv_cells(std::string_view record) {
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (std::size_t at = 0; at < record.size(); ++at) {
-        const char c = record[at];
-        if (quoted && c == '"' && at + 1 < record.size() && record[at + 1] == '"') {
-            cells.back() += '"';
-            ++at;
-        } else if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-            cells.emplace_back();
-        } else {
-            cells.back() += c;
-        }
-    }
-    if (quoted) {
+    std::vector<std::string> cells;
+    if (!csv_cells_into(record, cells)) {
         return std::nullopt;
     }
     return cells;
 }
 
+bool csv_cells_into(std::string_view record, std::vector<std::string>& cells) {
+    std::size_t count = 0;
+    const auto next_cell = [&]() -> std::string& {
+        if (count == cells.size()) {
+            cells.emplace_back();
+        }
+        std::string& cell = cells[count++];
+        cell.clear();
+        return cell;
+    };
+    std::string* cell = &next_cell();
+    bool quoted = false;
+    for (std::size_t at = 0; at < record.size();) {
+        if (!quoted) {
+            // Up to the next comma or quote in one piece: most cells hold neither.
+            std::size_t stop = at;
+            while (stop < record.size() && record[stop] != ',' && record[stop] != '"') {
+                ++stop;
+            }
+            cell->append(record.substr(at, stop - at));
+            at = stop;
+            if (at == record.size()) {
+                break;
+            }
+            if (record[at] == ',') {
+                cell = &next_cell();
+            } else {
+                quoted = true;
+            }
+            ++at;
+            continue;
+        }
+        const char c = record[at];
+        if (c == '"' && at + 1 < record.size() && record[at + 1] == '"') {
+            *cell += '"';
+            at += 2;
+        } else if (c == '"') {
+            quoted = false;
+            ++at;
+        } else {
+            *cell += c;
+            ++at;
+        }
+    }
+    cells.resize(count);
+    return !quoted;
+}
+
 std::string csv_value(std::string cell) {
-    if (cell.size() > 1 && cell.front() == kTextMark && looks_like_formula(cell.substr(1))) {
+    if (cell.size() > 1 && cell.front() == kTextMark &&
+        looks_like_formula(std::string_view(cell).substr(1))) {
         cell.erase(0, 1);
     }
     return cell;

@@ -104,6 +104,8 @@ void append_csv_row(std::string& out, const ReportRow& row,
 // The cells of one CSV record (without its line end), quotes undone; nothing when a quote is
 // left open. `csv_value` takes off the mark that csv_field put before a formula's start.
 std::optional<std::vector<std::string>> csv_cells(std::string_view record);
+// The same into `cells`, whose strings are reused; false when a quote is left open.
+bool csv_cells_into(std::string_view record, std::vector<std::string>& cells);
 std::string csv_value(std::string cell);
 
 // --- JSON lines ------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -79,29 +81,27 @@ class RecordReader {
             const std::size_t lf = buffer_.find(kJsonRecordEnd, at_);
             return lf == std::string::npos ? std::nullopt : std::optional(lf + 1);
         }
+        // A CR LF ends the record where the quotes before it are closed: an even count.
         bool quoted = false;
-        for (std::size_t at = at_; at + 1 < buffer_.size(); ++at) {
-            if (buffer_[at] == '"') {
-                quoted = !quoted;
-            } else if (!quoted && buffer_[at] == '\r' && buffer_[at + 1] == '\n') {
-                return at + kCsvRecordEnd.size();
+        for (std::size_t from = at_;;) {
+            const std::size_t cr = buffer_.find('\r', from);
+            if (cr == std::string::npos || cr + 1 == buffer_.size()) {
+                return std::nullopt;
             }
+            const auto quotes = std::count(buffer_.begin() + static_cast<std::ptrdiff_t>(from),
+                                           buffer_.begin() + static_cast<std::ptrdiff_t>(cr), '"');
+            quoted = quoted != (quotes % 2 != 0);
+            if (!quoted && buffer_[cr + 1] == '\n') {
+                return cr + kCsvRecordEnd.size();
+            }
+            from = cr + 1;
         }
-        return std::nullopt;
     }
 
     std::unique_ptr<HeldFile> file_;
     std::string buffer_;
     std::size_t at_ = 0;
     bool ended_ = false;
-};
-
-// What the merge needs of a row: its place, and what the summary counts.
-struct RowFacts {
-    std::string path;
-    std::optional<RowVerdict> verdict;
-    std::string reason;
-    std::string submission;
 };
 
 // Where the columns the merge reads stand in a row.
@@ -127,22 +127,28 @@ std::optional<ColumnPlaces> places_of(const ReportColumns& columns) {
     return ColumnPlaces{*path, *verdict, *submission, place(ReportColumn::reason)};
 }
 
-RowFacts facts_of(const std::vector<std::string>& cells, const ColumnPlaces& places) {
-    RowFacts facts;
-    facts.path = cells[places.path];
-    facts.verdict = verdict_of_name(cells[places.verdict]);
-    facts.submission = cells[places.submission];
-    if (places.reason) {
-        facts.reason = cells[*places.reason];
+// What the merge needs of a row: its place, and what the summary counts. False when its
+// verdict is none that pdrlint gives.
+bool read_facts(std::vector<std::string>& cells, const ColumnPlaces& places, ReportRow& facts) {
+    const std::optional<RowVerdict> verdict = verdict_of_name(cells[places.verdict]);
+    if (!verdict) {
+        return false;
     }
-    return facts;
+    facts.verdict = *verdict;
+    facts.path.swap(cells[places.path]);
+    facts.submission.swap(cells[places.submission]);
+    facts.reason.clear();
+    if (places.reason) {
+        facts.reason.swap(cells[*places.reason]);
+    }
+    return true;
 }
 
 // The kind of a submission as its rows tell it, for the summary's places.
-void count_kind(std::span<const RowFacts> rows, Tally& tally) {
-    const RowFacts& first = rows.front();
+void count_kind(std::span<const ReportRow> rows, Tally& tally) {
+    const ReportRow& first = rows.front();
     const std::string& submission = first.submission;
-    const auto below = [&](const RowFacts& row, std::string_view marks) {
+    const auto below = [&](const ReportRow& row, std::string_view marks) {
         return row.path.size() > submission.size() && row.path.starts_with(submission) &&
                marks.find(row.path[submission.size()]) != std::string_view::npos;
     };
@@ -150,7 +156,7 @@ void count_kind(std::span<const RowFacts> rows, Tally& tally) {
     if (first.verdict == RowVerdict::not_an_archive) {
         ++tally.others;
     } else if (std::any_of(rows.begin(), rows.end(),
-                           [&](const RowFacts& row) { return below(row, entry_mark); }) ||
+                           [&](const ReportRow& row) { return below(row, entry_mark); }) ||
                (rows.size() == 1 && first.path == submission &&
                 (first.reason == kNoDescriptionInArchive || has_archive_name(submission)))) {
         ++tally.archives;
@@ -176,7 +182,8 @@ struct Input {
     std::string path;
     std::unique_ptr<RecordReader> reader;
     std::string record = {};  // the row it stands at, as its bytes
-    RowFacts facts = {};
+    std::vector<std::string> cells = {};
+    ReportRow facts = {};
     std::string last = {};  // the submission of the row before
     bool done = false;
     std::uint64_t rows = 0;
@@ -200,6 +207,7 @@ class Merge {
         if (!open_inputs() || !start_output()) {
             return kExitTrouble;
         }
+        start_heap();
         while (const std::optional<std::size_t> next = least()) {
             Input& input = inputs_[*next];
             out_ += input.record;
@@ -207,6 +215,7 @@ class Merge {
             if (!advance(input) || (out_.size() >= kWriteBytes && !flush())) {
                 return kExitTrouble;
             }
+            put_back(*next);
         }
         count_group();
         if (stopped_early_) {
@@ -299,6 +308,11 @@ class Merge {
         return true;
     }
 
+    // "row 12": the row being read, for what is said of it.
+    static std::string row_name(const Input& input) {
+        return "row " + std::to_string(input.rows + 1);
+    }
+
     // The input's next row, checked against the one before; false when the merge must stop.
     bool advance(Input& input) {
         for (;;) {
@@ -310,26 +324,24 @@ class Merge {
             if (got == Got::failed) {
                 return fail(input.path + ": cannot be read");
             }
-            const std::string row = "row " + std::to_string(input.rows + 1);
             if (got == Got::truncated) {
-                return fail(input.path + ": truncated: " + row + " does not end");
+                return fail(input.path + ": truncated: " + row_name(input) + " does not end");
             }
-            std::optional<std::vector<std::string>> cells = cells_of(input, input.record);
-            if (!cells) {
+            if (!cells_of(input)) {
                 return false;
             }
             ++input.rows;
-            input.facts = facts_of(*cells, *places_);
-            if (!input.facts.verdict) {
-                return fail(input.path + ": " + row + " has no verdict pdrlint gives");
+            if (!read_facts(input.cells, *places_, input.facts)) {
+                return fail(input.path + ": row " + std::to_string(input.rows) +
+                            " has no verdict pdrlint gives");
             }
-            if (*input.facts.verdict == RowVerdict::incomplete) {
+            if (input.facts.verdict == RowVerdict::incomplete) {
                 stopped_early_ = true;
                 not_checked_ += not_checked_in(input.facts.reason);
                 continue;
             }
             if (input.rows > 1 && in_walk_order(input.facts.submission, input.last, separators_)) {
-                return fail(input.path + ": not sorted: " + row +
+                return fail(input.path + ": not sorted: row " + std::to_string(input.rows) +
                             " comes before the row above it in path order (reports of runs "
                             "with --no-sort cannot be merged)");
             }
@@ -338,84 +350,104 @@ class Merge {
         }
     }
 
-    std::optional<std::vector<std::string>> cells_of(const Input& input,
-                                                     const std::string& record) {
-        const std::string row = "row " + std::to_string(input.rows + 1);
+    // The cells of the input's record into its cells; false when they cannot be read.
+    bool cells_of(Input& input) {
+        const std::string& record = input.record;
         if (!json_) {
-            std::optional<std::vector<std::string>> cells =
-                csv_cells(std::string_view(record).substr(0, record.size() - 2));
-            if (!cells || cells->size() != columns_.size()) {
-                fail(input.path + ": " + row + " does not have the header's columns");
-                return std::nullopt;
+            if (!csv_cells_into(std::string_view(record).substr(0, record.size() - 2),
+                                input.cells) ||
+                input.cells.size() != columns_.size()) {
+                return fail(input.path + ": " + row_name(input) +
+                            " does not have the header's columns");
             }
-            for (std::string& cell : *cells) {
-                cell = csv_value(std::move(cell));
+            for (std::string& cell : input.cells) {
+                if (!cell.empty() && cell.front() == '\'') {
+                    cell = csv_value(std::move(cell));
+                }
             }
-            return cells;
+            return true;
         }
         const nlohmann::ordered_json object = nlohmann::ordered_json::parse(record, nullptr, false);
         if (!object.is_object()) {
-            fail(input.path + ": " + row + " is not a JSON object");
-            return std::nullopt;
+            return fail(input.path + ": " + row_name(input) + " is not a JSON object");
         }
         std::string names;
-        std::vector<std::string> cells;
+        input.cells.clear();
         for (const auto& item : object.items()) {
             names += (names.empty() ? "" : ",") + item.key();
             const auto& value = item.value();
-            cells.push_back(value.is_string() ? value.get<std::string>()
-                            : value.is_null() ? std::string()
-                                              : value.dump());
+            input.cells.push_back(value.is_string() ? value.get<std::string>()
+                                  : value.is_null() ? std::string()
+                                                    : value.dump());
         }
         if (!places_) {
             names_ = names;
-            if (!set_columns(input, names)) {
-                return std::nullopt;
+            return set_columns(input, names);
+        }
+        if (names != names_) {
+            return fail(input.path + ": " + row_name(input) + " has other columns than " +
+                        inputs_.front().path + "'s first");
+        }
+        return true;
+    }
+
+    // Whether input `left`'s row comes after input `right`'s; the earlier input first on a tie.
+    bool comes_after(std::size_t left, std::size_t right) const {
+        const std::string& a = inputs_[left].facts.submission;
+        const std::string& b = inputs_[right].facts.submission;
+        return in_walk_order(b, a, separators_) || (a == b && right < left);
+    }
+
+    // The inputs with a row left, in a heap whose top comes first.
+    void start_heap() {
+        for (std::size_t index = 0; index < inputs_.size(); ++index) {
+            if (!inputs_[index].done) {
+                heap_.push_back(index);
             }
-        } else if (names != names_) {
-            fail(input.path + ": " + row + " has other columns than " + inputs_.front().path +
-                 "'s first");
+        }
+        std::make_heap(heap_.begin(), heap_.end(), after_);
+    }
+
+    std::optional<std::size_t> least() {
+        if (heap_.empty()) {
             return std::nullopt;
         }
-        return cells;
+        std::pop_heap(heap_.begin(), heap_.end(), after_);
+        const std::size_t next = heap_.back();
+        heap_.pop_back();
+        return next;
     }
 
-    // The input whose row comes first; the earlier input on a tie.
-    std::optional<std::size_t> least() const {
-        std::optional<std::size_t> best;
-        for (std::size_t index = 0; index < inputs_.size(); ++index) {
-            if (inputs_[index].done) {
-                continue;
-            }
-            if (!best || in_walk_order(inputs_[index].facts.submission,
-                                       inputs_[*best].facts.submission, separators_)) {
-                best = index;
-            }
+    void put_back(std::size_t input) {
+        if (!inputs_[input].done) {
+            heap_.push_back(input);
+            std::push_heap(heap_.begin(), heap_.end(), after_);
         }
-        return best;
     }
 
-    // The rows of one submission are counted together, as the run counts them.
-    void count(const RowFacts& facts) {
-        if (!group_.empty() && facts.submission != group_.front().submission) {
+    // The rows of one submission are counted together, as the run counts them; the row's
+    // strings are swapped in, so the input reads its next one into those of an earlier row.
+    void count(ReportRow& facts) {
+        if (group_size_ > 0 && facts.submission != group_.front().submission) {
             count_group();
         }
-        group_.push_back(facts);
+        if (group_size_ == group_.size()) {
+            group_.emplace_back();
+        }
+        std::swap(group_[group_size_++], facts);
     }
 
     void count_group() {
-        if (group_.empty()) {
+        if (group_size_ == 0) {
             return;
         }
-        std::vector<ReportRow> rows;
-        for (const RowFacts& facts : group_) {
-            rows.push_back(
-                {facts.path, *facts.verdict, {}, 0, 0, {}, 0, facts.reason, facts.submission});
-            any_failing_ = any_failing_ || is_failing(*facts.verdict);
+        const std::span<const ReportRow> rows(group_.data(), group_size_);
+        for (const ReportRow& row : rows) {
+            any_failing_ = any_failing_ || is_failing(row.verdict);
         }
         tally_.count_submission(rows);
-        count_kind(group_, tally_);
-        group_.clear();
+        count_kind(rows, tally_);
+        group_size_ = 0;
     }
 
     bool to_stdout() const { return settings_.report == kReportToStandardOutput; }
@@ -489,7 +521,17 @@ class Merge {
     std::optional<ColumnPlaces> places_;
     std::unique_ptr<Replacement> output_;
     std::string out_;
-    std::vector<RowFacts> group_;
+    std::vector<ReportRow> group_;  // the rows of the submission being counted, and spares
+    std::size_t group_size_ = 0;
+    std::vector<std::size_t> heap_;
+    // The heap's order, as the standard heap functions take it.
+    struct After {
+        const Merge* merge;
+        bool operator()(std::size_t left, std::size_t right) const {
+            return merge->comes_after(left, right);
+        }
+    };
+    After after_{this};
     Tally tally_;
     bool any_failing_ = false;
     bool stopped_early_ = false;
@@ -499,13 +541,33 @@ class Merge {
 }  // namespace
 
 bool in_walk_order(std::string_view left, std::string_view right, std::string_view separators) {
+    // The first byte where they differ, eight bytes at a time.
+    const std::size_t common = std::min(left.size(), right.size());
+    std::size_t at = 0;
+    for (std::uint64_t a = 0, b = 0; at + sizeof a <= common; at += sizeof a) {
+        std::memcpy(&a, left.data() + at, sizeof a);
+        std::memcpy(&b, right.data() + at, sizeof b);
+        if (a != b) {
+            break;
+        }
+    }
+    while (at < common && left[at] == right[at]) {
+        ++at;
+    }
+    if (at == right.size()) {
+        return false;  // equal, or `right` is a prefix of `left`
+    }
+    if (at == left.size()) {
+        return true;
+    }
+    const auto left_at = left.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto right_at = right.begin() + static_cast<std::ptrdiff_t>(at);
     const auto rank = [separators](char c) {
         return separators.find(c) != std::string_view::npos
                    ? -1
                    : static_cast<int>(static_cast<unsigned char>(c));
     };
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
-                                        [&](char a, char b) { return rank(a) < rank(b); });
+    return rank(*left_at) < rank(*right_at);
 }
 
 int run_merge(System& system, const Settings& settings) {
