@@ -3,17 +3,17 @@
 #
 #   bench/intake_extras.sh [COUNT [ROUNDS]]
 #
-# On a corpus of COUNT submissions (default 2000; bench/vendor_corpus.sh) in a RAM-backed folder,
-# and the same corpus ten and a hundred times over (hard links):
-#  - pdrlint -r with the report's default columns and with --report-columns=all, in turns, ROUNDS
-#    rounds (default 7): the median round's ratio;
+# On the intake benchmark's corpus of COUNT submissions (default 20000; bench/vendor_corpus.sh) in
+# a RAM-backed folder, and the same corpus ten times over (hard links):
+#  - pdrlint -r over the corpus with the default columns and with --report-columns=all, in
+#    turns, ROUNDS rounds (default 7): the median round's ratio;
 #  - pdrlint's peak memory at the default -j over the corpus once and ten times over;
-#  - pdrlint --merge of the 10 shards' reports of the corpus a hundred times over (100 x COUNT
-#    rows in all) against `sort` of the same rows (LC_ALL=C, its own threads), in turns, and
-#    the merge's peak memory on those shards against the shards of the corpus ten times over.
+#  - pdrlint --merge of the 10 shards' reports of the corpus ten times over (10 x COUNT rows in
+#    all) against `sort` of the same rows (LC_ALL=C, its own threads), in turns, and the
+#    merge's peak memory on those shards against the 10 shards of the corpus once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-count=${1:-2000}
+count=${1:-20000}
 rounds=${2:-7}
 cmake --preset release > /dev/null
 cmake --build --preset release -j2 > /dev/null
@@ -24,9 +24,8 @@ cc -O2 -o "$work/maxrss" bench/maxrss.c
 
 echo "machine: nproc $(nproc); $(lscpu | sed -n 's/^Model name: *//p'); load $(cut -d' ' -f1-3 /proc/loadavg)"
 bench/vendor_corpus.sh "$work/once" "$count"
-mkdir "$work/ten" "$work/hundred"
+mkdir "$work/ten"
 for copy in 0 1 2 3 4 5 6 7 8 9; do cp -al "$work/once" "$work/ten/$copy"; done
-for copy in 0 1 2 3 4 5 6 7 8 9; do cp -al "$work/ten" "$work/hundred/$copy"; done
 
 seconds() {
     local start=$EPOCHREALTIME
@@ -54,15 +53,15 @@ printf 'peak memory at the default -j: %d KiB on %d submissions, %d KiB on %d: %
     "$once_kib" "$count" "$ten_kib" $((count * 10)) "$(echo "$ten_kib / $once_kib" | bc -l)"
 
 echo
-for corpus in ten hundred; do
+for corpus in once ten; do
     for shard in $(seq 10); do
         "$linter" -r "$work/$corpus" --shard "$shard/10" --report="$work/$corpus-$shard.csv" -q > /dev/null || true
     done
 done
-for shard in $(seq 10); do tail -n +2 "$work/hundred-$shard.csv"; done > "$work/rows"
+for shard in $(seq 10); do tail -n +2 "$work/ten-$shard.csv"; done > "$work/rows"
 rows=$(wc -l < "$work/rows")
 shards=()
-for shard in $(seq 10); do shards+=("$work/hundred-$shard.csv"); done
+for shard in $(seq 10); do shards+=("$work/ten-$shard.csv"); done
 for _ in $(seq "$rounds"); do
     merge=$(seconds "$linter" --merge "${shards[@]}" --report="$work/merged.csv")
     sorted=$(LC_ALL=C seconds sort -o "$work/sorted" "$work/rows")
@@ -72,7 +71,7 @@ read -r ratio merge sorted < <(sed -n "$(( (rounds + 1) / 2 ))p" "$work/merges")
 printf -- '--merge of 10 shards, %d rows: %.3f s; sort of the same rows %.3f s: %.2f times (target: at most 2)\n' \
     "$rows" "$merge" "$sorted" "$ratio"
 small=()
-for shard in $(seq 10); do small+=("$work/ten-$shard.csv"); done
+for shard in $(seq 10); do small+=("$work/once-$shard.csv"); done
 printf -- '--merge peak memory: %d KiB on %d rows, %d KiB on %d rows\n' \
     "$(peak "$linter" --merge "${small[@]}" --report="$work/merged.csv")" $((rows / 10)) \
     "$(peak "$linter" --merge "${shards[@]}" --report="$work/merged.csv")" "$rows"
