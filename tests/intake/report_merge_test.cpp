@@ -33,15 +33,16 @@ Ran run(FakeSystem& system, std::vector<std::string> args) {
 
 // Names that sort apart only where a separator ranks below every other byte, that need quotes
 // in CSV or escapes in JSON, or that are not UTF-8.
+constexpr const char* kNameParts[] = {"A",    "B",   "a",    "A B",  "A-B",
+                                      "A.B",  "x,y", "q\"t", "n\nl", "caf\xC3\xA9",
+                                      "\xFF", "=f",  "1",    "10",   "9"};
+
 std::string random_name(std::mt19937& random) {
-    static const char* const kParts[] = {"A",    "B",   "a",    "A B",  "A-B",
-                                         "A.B",  "x,y", "q\"t", "n\nl", "caf\xC3\xA9",
-                                         "\xFF", "=f",  "1",    "10",   "9"};
-    std::uniform_int_distribution<std::size_t> part(0, std::size(kParts) - 1);
+    std::uniform_int_distribution<std::size_t> part(0, std::size(kNameParts) - 1);
     std::uniform_int_distribution<int> length(1, 3);
     std::string name;
     for (int count = length(random); count > 0; --count) {
-        name += kParts[part(random)];
+        name += kNameParts[part(random)];
     }
     return name;
 }
