@@ -196,7 +196,8 @@ else()
         "*Installed, this folder (`share/doc/pdrchk/` under the installation prefix,"
         "`/usr/share/doc/pdrchk/` from the .deb) holds this README, `READPDR.FMT`, `messages.md`,"
         "the web page `pdrchk-page.html` where it was built,"
-        "`benchmarks.md`, `copyright`, `changelog.gz` and `examples/`, where the example is"
+        "`benchmarks.md`, `pdrlint-shards.slurm`, `copyright`, `changelog.gz` and `examples/`,"
+        "where the example is"
         "`README.PDR.example`; the man pages are `man pdrchk.exe` and `man pdrlint`. The other"
         "paths below (`docs/`, `scripts/`, `build/`, `src/`, `tests/`, `web/`, `fuzz/`, `bench/`,"
         "`packaging/`, `cmake/`) are"
@@ -206,8 +207,10 @@ else()
         LINKS docs/READPDR.FMT READPDR.FMT docs/messages.md messages.md
               bench/README.md benchmarks.md
               examples/README.PDR examples/README.PDR.example
+              examples/pdrlint-shards.slurm pdrlint-shards.slurm
         NAMES docs/READPDR.FMT READPDR.FMT docs/messages.md messages.md
-              bench/README.md benchmarks.md examples/README.PDR examples/README.PDR.example)
+              bench/README.md benchmarks.md examples/README.PDR examples/README.PDR.example
+              examples/pdrlint-shards.slurm pdrlint-shards.slurm)
     install(TARGETS pdrchk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     if(TARGET pdrlint)
         install(TARGETS pdrlint RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -222,6 +225,9 @@ else()
     install(FILES examples/README.PDR DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
             RENAME README.PDR.example)
     install(FILES examples/TEMPLATE.PDR DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+    # The Slurm array job of the README's recipe for shards (submitted, not run, so not
+    # executable), beside the README: examples/ holds what the example's file list names.
+    install(FILES examples/pdrlint-shards.slurm DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
     # The overrides of pdrchk.exe, and those of pdrlint where it is built.
     file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides overrides)

@@ -70,6 +70,7 @@ void check_run(const std::string& bytes) {
     expect(report != system.files.end(), "the report is written");
     std::uint64_t rows = 0;
     std::uint64_t without = 0;
+    bool alone_unreadable = false;  // the archive's only row, unreadable as a whole
     std::size_t at = 0;
     for (std::size_t end; (end = report->second.find('\n', at)) != std::string::npos;
          at = end + 1) {
@@ -82,8 +83,12 @@ void check_run(const std::string& bytes) {
         // A submission without a description, and a file that is no archive at all, are rows
         // that count no description.
         without += row["verdict"] == "no-description" || row["verdict"] == "not-an-archive" ? 1 : 0;
+        alone_unreadable =
+            rows == 1 && row["verdict"] == "unreadable" && row["path"] == row["submission"];
     }
     expect(at == report->second.size(), "the report ends with a whole row");
+    // An archive that cannot be read at all is a submission without a description too.
+    without += rows == 1 && alone_unreadable ? 1 : 0;
     expect(rows - without == counted_descriptions(summary),
            "the report has a row for each description the summary counts");
 }

@@ -192,7 +192,8 @@ class IntakeRun {
           standard_input_(standard_input_of(system, settings)),
           search_(system, settings),
           checker_(system, settings, *renderer_, standard_input_),
-          report_(system, settings.report, settings.report_format),
+          report_(system, settings.report, settings.report_format, settings.report_columns,
+                  settings.report_bom),
           started_(system.monotonic_time()),
           progress_(system, settings.progress, started_),
           paths_read_(settings.paths.size(), 0) {}
@@ -338,13 +339,9 @@ class IntakeRun {
         tally_.folders += static_cast<std::uint64_t>(checked.folders);
         tally_.archives += static_cast<std::uint64_t>(checked.archives);
         tally_.others += static_cast<std::uint64_t>(checked.others);
+        tally_.count_submission(checked.rows);
         bool failing = false;
         for (const ReportRow& row : checked.rows) {
-            tally_.count(row.verdict);
-            if (row.verdict != RowVerdict::no_description &&
-                row.verdict != RowVerdict::not_an_archive) {
-                ++tally_.descriptions;
-            }
             failing = failing || is_failing(row.verdict);
             report_.add(row);
         }

@@ -4,15 +4,28 @@
 
 namespace pdrchk::lint {
 
-ReportFile::ReportFile(System& system, std::string path, ReportFormat format)
-    : system_(system), path_(std::move(path)), format_(format) {}
+ReportFile::ReportFile(System& system, std::string path, ReportFormat format, ReportColumns columns,
+                       bool bom)
+    : system_(system),
+      path_(std::move(path)),
+      format_(format),
+      columns_(std::move(columns)),
+      bom_(bom) {}
+
+void ReportFile::start_rows() {
+    if (format_ != ReportFormat::csv) {
+        return;
+    }
+    if (bom_) {
+        rows_ += kUtf8ByteOrderMark;
+    }
+    append_csv_header(rows_, columns_);
+}
 
 bool ReportFile::start() {
     started_ = true;
     if (to_stdout()) {
-        if (format_ == ReportFormat::csv) {
-            append_csv_header(rows_);
-        }
+        start_rows();
         return true;
     }
     OpenedReplacement opened = system_.start_new_file(path_);
@@ -22,9 +35,7 @@ bool ReportFile::start() {
         return false;
     }
     file_ = std::move(opened.replacement);
-    if (format_ == ReportFormat::csv) {
-        append_csv_header(rows_);
-    }
+    start_rows();
     return true;
 }
 
@@ -33,9 +44,9 @@ void ReportFile::add(const ReportRow& row) {
         return;
     }
     if (format_ == ReportFormat::csv) {
-        append_csv_row(rows_, row);
+        append_csv_row(rows_, row, columns_);
     } else {
-        append_json_row(rows_, row);
+        append_json_row(rows_, row, columns_);
     }
     if (rows_.size() >= kBufferBytes) {
         flush();

@@ -16,7 +16,9 @@ inline constexpr std::string_view kReportToStandardOutput = "-";
 
 class ReportFile {
   public:
-    ReportFile(System& system, std::string path, ReportFormat format);
+    // `bom`: a CSV report starts with UTF-8's byte order mark.
+    ReportFile(System& system, std::string path, ReportFormat format, ReportColumns columns,
+               bool bom);
 
     // Starts the hidden file; says on standard error why it cannot.
     bool start();
@@ -26,12 +28,15 @@ class ReportFile {
 
   private:
     void flush();
+    void start_rows();
 
     static constexpr std::size_t kBufferBytes = 64 * 1024;
 
     System& system_;
     std::string path_;
     ReportFormat format_;
+    ReportColumns columns_;
+    bool bom_;
     bool to_stdout() const { return path_ == kReportToStandardOutput; }
 
     std::unique_ptr<Replacement> file_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/output.h"
+#include "format/report.h"
 #include "intake/selection.h"
 
 namespace pdrchk::lint {
@@ -30,6 +31,8 @@ struct Settings {
     bool list_codes = false;
     std::string report;
     ReportFormat report_format = ReportFormat::csv;
+    ReportColumns report_columns = default_report_columns();
+    bool report_bom = false;  // a CSV report starts with UTF-8's byte order mark
     std::optional<Shard> shard;
     bool sorted = true;
     bool progress = false;
@@ -45,6 +48,7 @@ struct Settings {
     std::chrono::seconds archive_timeout{10};  // for each archive's reader
     std::uint64_t archive_memory_mib = 512;    // each archive reader's address space
     bool unstamp = false;
+    bool merge = false;  // --merge: the PATHs are shards' reports, merged into --report
     // What is shown: the codes (--select, --ignore, the configuration), only the findings
     // (--quiet), or only their counts (--statistics).
     CodeSelection selection;

@@ -14,6 +14,7 @@
 #include "intake/archive_scan.h"
 #include "intake/config.h"
 #include "intake/selection.h"
+#include "intake/tree_walk.h"
 #include "layout/text.h"
 #include "lint/fixes.h"
 #include "lint/lint_file.h"
@@ -165,7 +166,7 @@ Checked SubmissionCheck::check(const Job& job) const {
         checked = nothing_yet(job);
         unreadable_row(checked, job.path, "out of memory");
     }
-    const std::string submission = submission_of(job);
+    const std::string submission = submission_of(job, checked);
     for (ReportRow& row : checked.rows) {
         row.submission = submission;
         // JSON lines account for every submission, not only those with findings.
@@ -176,13 +177,18 @@ Checked SubmissionCheck::check(const Job& job) const {
     return checked;
 }
 
-// A description found by the walk stands for its folder; anything else for itself.
-std::string SubmissionCheck::submission_of(const Job& job) const {
-    if (job.kind != Job::Kind::description) {
+// A description stands for its folder, whether the walk found it or the command line named
+// it; an archive, a folder and any other file for itself.
+std::string SubmissionCheck::submission_of(const Job& job, const Checked& checked) const {
+    const bool description_file =
+        (job.kind == Job::Kind::named_file && checked.archives == 0) ||
+        (job.kind == Job::Kind::trouble && !job.path.empty() && !has_archive_name(job.path));
+    if (job.kind != Job::Kind::description && !description_file) {
         return job.path;
     }
-    std::string folder = job.folder;
     const std::string_view separators = system_.path_style().separators;
+    std::string folder =
+        job.kind == Job::Kind::description ? job.folder : directory_of(job.path, separators);
     if (folder.size() > 1 && separators.find(folder.back()) != std::string_view::npos) {
         folder.pop_back();
     }
@@ -213,6 +219,7 @@ void SubmissionCheck::check_job(const Job& job, Checked& checked) const {
         case Job::Kind::unlistable:
         case Job::Kind::loop:
             unreadable_row(checked, job.path, job.reason);
+            checked.folders = 1;
             checked.read = job.kind == Job::Kind::loop;
             break;
         case Job::Kind::trouble:
@@ -280,6 +287,7 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
     if (!opened.file) {
         if (job.kind == Job::Kind::candidate) {
             unreadable_row(checked, job.path, opened.write_access.reason());
+            (has_archive_name(job.path) ? checked.archives : checked.others) = 1;
         }
         return;
     }
@@ -306,7 +314,9 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
         if (beside) {
             beside = expected_only(std::move(*beside));
         }
-        lint_text(found.text, LintOptions{found.shown, std::move(beside), found.own_name}, checked);
+        lint_text(found.text,
+                  LintOptions{found.shown, std::move(beside), found.own_name, keeps_values()},
+                  checked);
         if (found.capped) {
             note(checked, found.shown + ": only the first 64 MiB were read; the rest is unchecked");
             checked.rows.back().reason = "rest unchecked past 64 MiB";
@@ -316,7 +326,7 @@ void SubmissionCheck::check_archive(const Job& job, Checked& checked) const {
     if (!scan.fault.empty()) {
         archive_fault(checked, job.path, scan.fault);
     } else if (scan.descriptions.empty()) {
-        no_description_row(checked, job.path, "no README.PDR in this archive");
+        no_description_row(checked, job.path, std::string(kNoDescriptionInArchive));
     }
 }
 
@@ -382,7 +392,7 @@ void SubmissionCheck::check_standard_input(Checked& checked) const {
     }
     const std::string own_name =
         given.substr(directory_of(given, system_.path_style().separators).size());
-    const LintOptions options{name, standard_input_neighbours(), own_name};
+    const LintOptions options{name, standard_input_neighbours(), own_name, keeps_values()};
     const LenientText text = load_lines_leniently(*standard_input_, max_file_lines());
     if (settings_.fix || settings_.diff) {
         fix_standard_input(text, options, checked);
@@ -424,6 +434,7 @@ void SubmissionCheck::check_file(const Job& job, Checked& checked) const {
     request.lock_wait = kBusyFileWait;
     request.folder = job.held_folder.get();
     request.neighbours = neighbours(job);
+    request.keep_values = keeps_values();
     request.own_name =
         std::string(path).substr(directory_of(path, system_.path_style().separators).size());
     FileOutcome outcome = lint_file(system_, request);
@@ -456,9 +467,14 @@ void SubmissionCheck::lint_text(const LenientText& text, const LintOptions& opti
     checked.rows.push_back(row_of(result));
 }
 
+bool SubmissionCheck::keeps_values() const {
+    return !settings_.report.empty() && has_catalogue(settings_.report_columns);
+}
+
 ReportRow SubmissionCheck::row_of(const LintResult& result) const {
     const FileVerdict& verdict = result.verdict;
     ReportRow row;
+    row.values = result.values;
     row.path = verdict.file;
     row.errors = verdict.errors;
     row.warnings = verdict.warnings;

@@ -23,6 +23,9 @@ class System;
 
 namespace pdrchk::lint {
 
+// The reason of the row of an archive that holds no description.
+inline constexpr std::string_view kNoDescriptionInArchive = "no README.PDR in this archive";
+
 // A description's findings and lines, kept for the one SARIF log written at the end.
 struct SarifEntry {
     std::vector<LintFinding> findings;
@@ -59,7 +62,7 @@ class SubmissionCheck {
 
   private:
     void check_job(const Job& job, Checked& checked) const;
-    std::string submission_of(const Job& job) const;
+    std::string submission_of(const Job& job, const Checked& checked) const;
     void check_named_file(const Job& job, Checked& checked) const;
     void check_archive(const Job& job, Checked& checked) const;
     void check_standard_input(Checked& checked) const;
@@ -70,6 +73,7 @@ class SubmissionCheck {
     void lint_text(const LenientText& text, const LintOptions& options, Checked& checked) const;
     void report(const LintResult& result, const LenientText& text, Checked& checked) const;
     ReportRow row_of(const LintResult& result) const;
+    bool keeps_values() const;  // for the report's catalogue columns
     bool is_archive(const std::string& path) const;
     std::string first_bytes(const std::string& path) const;
     std::vector<std::string> neighbours(const Job& job) const;

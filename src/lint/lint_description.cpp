@@ -5,6 +5,7 @@
 #include "checks/advice_checks.h"
 #include "checks/field_table.h"
 #include "checks/message_table.h"
+#include "checks/value_extraction.h"
 #include "layout/text.h"
 #include "lint/fixes.h"
 #include "lint/hints.h"
@@ -150,6 +151,9 @@ class Linter {
         reconcile(strict);
         sort_findings();
         settle_verdict(strict);
+        if (options_.keep_values) {
+            keep_values();
+        }
         return std::move(result_);
     }
 
@@ -551,6 +555,38 @@ class Linter {
         verdict.stamped_id = strict.stamped_id;
         verdict.computed_id = strict.computed_id;
         verdict.stamp_line = strict.stamp_line;
+    }
+
+    // The values of the fields up to the first error, from the lines the walk placed them at.
+    void keep_values() {
+        const auto first_error = std::find_if(
+            result_.findings.begin(), result_.findings.end(),
+            [](const LintFinding& f) { return f.severity == Severity::error && f.line > 0; });
+        const std::int32_t error_line =
+            first_error == result_.findings.end() ? 0 : first_error->line;
+        result_.values.assign(static_cast<std::size_t>(kFieldCount) + 1, std::string());
+        for (std::int16_t field = 1; field <= kFieldCount; ++field) {
+            const std::int32_t line = title_lines_[static_cast<std::size_t>(field)];
+            if (line != 0 && (error_line == 0 || error_line >= line)) {
+                result_.values[static_cast<std::size_t>(field)] = value_of(field, line);
+            }
+        }
+    }
+
+    // The value on the title line, then each line of the field up to its closing empty line.
+    std::string value_of(std::int16_t field, std::int32_t title_line) const {
+        const FieldSpec& spec = field_spec(field);
+        std::string value = extract_value(trim(lines_.line_at(title_line)), spec.title.size()).text;
+        for (std::int32_t line = title_line + 1; line < title_line + spec.max_lines; ++line) {
+            const std::string_view bytes = lines_.line_at(line);
+            const std::string_view text = trim(bytes);
+            if (text.empty() || looks_like_title(bytes)) {
+                break;
+            }
+            value += value.empty() ? "" : " ";
+            value += text;
+        }
+        return value;
     }
 
     const LenientText& original_;

@@ -19,12 +19,18 @@ struct LintOptions {
     std::optional<std::vector<std::string>> neighbours = {};
     // The description's own file name, which the list need not name.
     std::string own_name = {};
+    // Whether the result keeps the fields' values, for a vendor's catalogue.
+    bool keep_values = false;
 };
 
 struct LintResult {
     std::vector<LintFinding> findings;  // in the order of the file
     FileVerdict verdict;
     bool stamped = false;
+    // With keep_values, each field's value by field number (0 unused), as the walk found it: its
+    // lines joined by a space, without its title; empty where the walk did not find the field,
+    // or where an error stands above its title.
+    std::vector<std::string> values = {};
 };
 
 LintResult lint_description(const LenientText& text, const LintOptions& options);

@@ -34,7 +34,7 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
         outcome.notes.push_back(path + ": cannot be read again to fix it");
         return before;
     }
-    const LintOptions options{path, request.neighbours, request.own_name};
+    const LintOptions options{path, request.neighbours, request.own_name, request.keep_values};
     std::optional<ChosenFix> chosen = choose_fix(original, before, options);
     if (chosen && chosen->refusal) {
         outcome.notes.push_back(path + ": " + *chosen->refusal);
@@ -92,7 +92,8 @@ FileOutcome lint_file(System& system, const FileRequest& request) {
     if (outcome.text.unreadable) {
         return failed(FileFate::cannot_read, "cannot be read");
     }
-    const LintOptions options{request.path, request.neighbours, request.own_name};
+    const LintOptions options{request.path, request.neighbours, request.own_name,
+                              request.keep_values};
     outcome.result = lint_description(outcome.text, options);
     if (request.fix != FixMode::none) {
         outcome.result = fix(system, request, opened, std::move(outcome.result), outcome);

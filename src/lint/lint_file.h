@@ -33,6 +33,7 @@ struct FileRequest {
     std::chrono::milliseconds lock_wait{0};
     // When given, the file is opened as `own_name` in this folder, not by its whole path.
     Folder* folder = nullptr;
+    bool keep_values = false;  // as LintOptions's
 };
 
 enum class FileFate {

@@ -28,6 +28,7 @@ struct Options {
     std::string format = "text";
     std::string color = "auto";
     std::string report_format;
+    std::string report_columns;
     std::string shard;
     std::optional<std::string> select;
     std::optional<std::string> ignore;
@@ -97,6 +98,11 @@ void add_intake_options(CLI::App& app, Options& options, Settings& settings) {
     app.add_option("--report-format", options.report_format,
                    "csv or json (default: by the report's extension, else csv)")
         ->check(CLI::IsMember({"csv", "json"}));
+    app.add_option("--report-columns", options.report_columns,
+                   "LIST: the report's columns, in order, or all (with the catalogue: "
+                   "program_name, version, author_name, ...)");
+    app.add_flag("--report-bom", settings.report_bom,
+                 "start a CSV report with a UTF-8 byte order mark, for spreadsheets");
     app.add_option("-j,--jobs", settings.jobs, "worker threads (default: the processors)")
         ->check(CLI::Range(1U, kMaxJobs));
     app.add_flag("--sort", options.sort,
@@ -109,6 +115,9 @@ void add_intake_options(CLI::App& app, Options& options, Settings& settings) {
                  "a description that passes unstamped counts as failing (unstamped)");
     app.add_option("--shard", options.shard,
                    "K/N: check only the submissions whose path hashes to shard K of N");
+    app.add_flag("--merge", settings.merge,
+                 "the PATHs are the sorted reports of shards: merge them into --report's file "
+                 "as one run's");
     app.add_option("--archive-timeout", options.archive_seconds,
                    "seconds an archive may take to read (default 10); past them its row is "
                    "unreadable")
@@ -247,6 +256,16 @@ void exclude_own_files(System& system, Settings& settings) {
     }
 }
 
+// A vendor's strays (index.txt, *.sfv) are named once, in the intake's configuration: its
+// exclude-files are passed over by the walk as --exclude's globs are, and so is the file itself.
+void exclude_from_walk(System& system, const std::string& path, const Config& config,
+                       Settings& settings) {
+    settings.excludes.insert(settings.excludes.end(), config.exclude_files.begin(),
+                             config.exclude_files.end());
+    settings.excludes.push_back(
+        glob_escaped(path.substr(directory_of(path, system.path_style().separators).size())));
+}
+
 // The configuration file's keys, then the command line's, which win over them. An error
 // is the usage error's text.
 std::optional<std::string> choose_codes(System& system, const Options& options,
@@ -263,6 +282,7 @@ std::optional<std::string> choose_codes(System& system, const Options& options,
                 return reading.error;
             }
             config = std::move(*reading.config);
+            exclude_from_walk(system, *path, config, settings);
         }
     }
     std::optional<std::vector<std::string>> select = std::move(config.select);
@@ -318,6 +338,9 @@ std::string clash_of(const Settings& settings) {
     if (settings.unstamp && (settings.fix || settings.diff)) {
         return "--unstamp cannot be given with --fix or --diff";
     }
+    if (settings.report_bom && settings.report_format != ReportFormat::csv) {
+        return "--report-bom is for a CSV report";
+    }
     if (settings.unstamp && from_input) {
         return "--unstamp rewrites a file; standard input has none";
     }
@@ -369,6 +392,16 @@ CommandLine read_command_line(System& system) {
         }
     }
     settle(system, options, settings);
+    if (!options.report_columns.empty()) {
+        std::string unknown;
+        std::optional<ReportColumns> columns =
+            parse_report_columns(options.report_columns, unknown);
+        if (!columns) {
+            return usage_error(system, "--report-columns: no such column: " + unknown +
+                                           " (the columns are " + column_names() + ", or all)");
+        }
+        settings.report_columns = std::move(*columns);
+    }
     if (const std::string clash = clash_of(settings); !clash.empty()) {
         return usage_error(system, clash);
     }

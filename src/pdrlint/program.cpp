@@ -7,6 +7,7 @@
 #include "checks/message_table.h"
 #include "format/utf8.h"
 #include "intake/intake_run.h"
+#include "intake/report_merge.h"
 #include "intake/unstamp.h"
 #include "layout/text.h"
 #include "lint/lint_description.h"
@@ -59,6 +60,9 @@ int run_pdrlint(System& system) {
         }
         if (settings.unstamp) {
             return run_unstamp(system, settings);
+        }
+        if (settings.merge) {
+            return run_merge(system, settings);
         }
         return run_intake(system, settings, kVersion);
     } catch (const std::bad_alloc&) {

@@ -292,8 +292,9 @@ TEST_F(Documented, PdrlintDocumentsEveryOptionItAcceptsAndAcceptsEveryDocumented
     std::string readme = source_text("README.md");
     readme = readme.substr(readme.find("## pdrlint"));
     readme = readme.substr(0, readme.find("## Documentation"));
-    readme.erase(readme.find("```sh\nseq"), readme.find("```\n", readme.find("```sh\nseq")) -
-                                                readme.find("```sh\nseq"));  // GNU parallel's
+    // The recipe for GNU parallel names its options too.
+    const std::size_t recipe = readme.find("```sh", readme.find("<!-- tested: tests/e2e/"));
+    readme.erase(recipe, readme.find("```\n", recipe + 1) - recipe);
     for (const auto& [name, text] :
          {std::pair<std::string, std::string>{"pdrlint.1", unescaped(page)},
           {"README.md", readme},

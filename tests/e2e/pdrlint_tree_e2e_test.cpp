@@ -141,7 +141,8 @@ TEST_F(PdrlintTree, LinksInACircleAreOneRowEachWithFollow) {
     EXPECT_EQ(timeless(followed.out),
               "IN/A/README.PDR" + std::string(kPasses) + "IN/C/TWIN/README.PDR" +
                   std::string(kPasses) +
-                  "6 descriptions in 2 folders: 2 pass, 0 stamped, 0 fail, 4 unreadable\n");
+                  "2 descriptions in 6 folders: 2 pass, 0 stamped, 0 fail; 6 submissions: 2 with "
+                  "descriptions, 4 unreadable\n");
     const std::string back = "a symbolic link back to a folder that holds it; not followed";
     const std::string knot = "a symbolic link in a circle of links; not followed";
     EXPECT_EQ(err_, "pdrlint: IN/C/KNOT1: " + knot + "\npdrlint: IN/C/KNOT2: " + knot +
@@ -174,7 +175,8 @@ TEST_F(PdrlintTree, FolderNobodyMayListIsARowAndTheWalkGoesOn) {
     EXPECT_EQ(ran.exit_status, 1);
     EXPECT_EQ(timeless(ran.out),
               "IN/A/README.PDR" + std::string(kPasses) + "IN/Z/README.PDR" + std::string(kPasses) +
-                  "4 descriptions in 3 folders: 2 pass, 0 stamped, 0 fail, 2 unreadable\n");
+                  "3 descriptions in 4 folders: 2 pass, 0 stamped, 0 fail, 1 unreadable; 4 "
+                  "submissions: 3 with descriptions, 1 unreadable\n");
     EXPECT_EQ(err_,
               "pdrlint: IN/LOCKED/: Permission denied\n"
               "pdrlint: IN/SHUT/README.PDR: Permission denied\n");
@@ -198,8 +200,8 @@ TEST_F(PdrlintTree, NamesOfAnyBytesArePrintedEscapedAndReportedWhole) {
               "IN/C\\x1B[2J\\r\\n/README.PDR: 1 error\n"
               "IN/N\\xFF/README.PDR" +
                   std::string(kPasses) +
-                  "2 descriptions in 1 archive and 2 folders: 1 pass, 0 stamped, 1 fail, 1 "
-                  "without a description\n");
+                  "2 descriptions in 1 archive and 2 folders: 1 pass, 0 stamped, 1 fail; 3 "
+                  "submissions: 2 with descriptions, 1 without\n");
     EXPECT_EQ(err_, "pdrlint: IN/Z\\x1B.ZIP: no README.PDR in this archive\n");
     // The report keeps the bytes, so a name can be matched with the folder; CSV quotes what
     // would break its lines.
@@ -323,8 +325,9 @@ TEST_F(PdrlintTree, DamagedArchivesAreRowsAndTheScanGoesOn) {
     EXPECT_EQ(timeless(ran.out), "IN/A/README.PDR" + std::string(kPasses) + "IN/B.ZIP!README.PDR" +
                                      std::string(kPasses) + "IN/E/README.PDR" +
                                      std::string(kPasses) +
-                                     "5 descriptions in 3 archives and 2 folders: 3 pass, 0 "
-                                     "stamped, 0 fail, 2 unreadable\n");
+                                     "4 descriptions in 3 archives and 2 folders: 3 pass, 0 "
+                                     "stamped, 0 fail, 1 unreadable; 5 submissions: 4 with "
+                                     "descriptions, 1 unreadable\n");
     EXPECT_EQ(err_,
               "pdrlint: IN/B.ZIP: ZIP decompression failed (-5)\n"
               "pdrlint: IN/C.ZIP: Truncated ZIP file header\n"
@@ -365,8 +368,8 @@ TEST_F(PdrlintTree, StraysAndFoldersWithoutDescriptionsAreRowsOfTheirOwn) {
             "IN/NODESC,no-description,,0,0,,,no README.PDR in this folder,IN/NODESC\r\n");
     EXPECT_EQ(timeless(ran.out), "IN/2026-12-01/GOOD.ZIP!README.PDR" + std::string(kPasses) +
                                      "1 description in 1 archive, 2 folders and 3 other files: 1 "
-                                     "pass, 0 stamped, 0 fail, 2 without a description, 3 not "
-                                     "archives\n");
+                                     "pass, 0 stamped, 0 fail; 6 submissions: 1 with "
+                                     "descriptions, 2 without, 3 not archives\n");
 }
 
 TEST_F(PdrlintTree, FolderOfManyFilesIsWalkedThrough) {
@@ -464,7 +467,8 @@ TEST_F(PdrlintTree, FoldersThatCannotBeEnteredOrListedAreRows) {
     EXPECT_EQ(ran.exit_status, 1);
     EXPECT_EQ(timeless(ran.out),
               "IN/A/README.PDR" + std::string(kPasses) +
-                  "3 descriptions in 1 folder: 1 pass, 0 stamped, 0 fail, 2 unreadable\n");
+                  "1 description in 3 folders: 1 pass, 0 stamped, 0 fail; 3 submissions: 1 "
+                  "with descriptions, 2 unreadable\n");
     EXPECT_EQ(err_,
               "pdrlint: IN/RO/: Permission denied\n"
               "pdrlint: IN/XO/: Permission denied\n");

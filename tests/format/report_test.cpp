@@ -88,6 +88,34 @@ TEST(JsonRow, IsOneObjectPerLineWithNullsForWhatIsUnknown) {
     EXPECT_EQ(row["submission"], "");
 }
 
+// What csv_field writes, csv_cells and csv_value read back: every value of bytes that break
+// a cell, joined into rows, comes back as it was.
+TEST(CsvField, CellsReadBackWhatWasWritten) {
+    const std::string_view parts[] = {"a", ",",  "\"", "\r\n", "\n", " ",
+                                      "=", "-1", "@",  "\xFF", "'"};
+    std::vector<std::string> values{""};
+    for (const std::string_view first : parts) {
+        for (const std::string_view second : parts) {
+            values.push_back(std::string(first) + std::string(second));
+        }
+    }
+    for (const std::string& value : values) {
+        // "'=" is the one value a cell cannot tell from "=" with its mark.
+        if (value.size() > 1 && value[0] == '\'' &&
+            std::string_view("=+-@").find(value[1]) != std::string_view::npos) {
+            continue;
+        }
+        const std::string row = csv_field(value) + "," + csv_field("x") + "," + csv_field(value);
+        const std::optional<std::vector<std::string>> cells = csv_cells(row);
+        ASSERT_TRUE(cells.has_value()) << row;
+        ASSERT_EQ(cells->size(), 3U) << row;
+        EXPECT_EQ(csv_value((*cells)[0]), value) << row;
+        EXPECT_EQ(csv_value((*cells)[1]), "x") << row;
+        EXPECT_EQ(csv_value((*cells)[2]), value) << row;
+    }
+    EXPECT_FALSE(csv_cells("\"open,cell").has_value());
+}
+
 TEST(Summary, CountsWithThousandsSeparators) {
     EXPECT_EQ(with_separators(0), "0");
     EXPECT_EQ(with_separators(999), "999");
@@ -103,12 +131,14 @@ TEST(Summary, CountsWithThousandsSeparators) {
     EXPECT_EQ(summary_line(tally, 3.24),
               "12,408 descriptions in 11,902 archives: 10,771 pass, 1,204 stamped, 311 fail, 45 "
               "unreadable; 3.2 s");
-    tally.folders = 1;
+    tally.folders = 2;
     tally.unreadable = 0;
+    tally.submissions = 11904;
+    tally.with_descriptions = 11902;
     tally.no_description = 2;
     EXPECT_EQ(summary_line(tally, 0),
-              "12,408 descriptions in 11,902 archives and 1 folder: 10,771 pass, 1,204 stamped, "
-              "311 fail, 2 without a description; 0.0 s");
+              "12,408 descriptions in 11,902 archives and 2 folders: 10,771 pass, 1,204 stamped, "
+              "311 fail; 11,904 submissions: 11,902 with descriptions, 2 without; 0.0 s");
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "support/description.h"
 #include "support/fake_system.h"
 #include "support/in_process_reader.h"
+#include "support/session.h"
 
 namespace pdrchk::lint {
 namespace {
@@ -285,8 +289,8 @@ TEST(ArchiveRun, EachArchiveIsASubmissionWithItsOwnRow) {
     EXPECT_EQ(run_pdrlint(system), 1);
     EXPECT_EQ(system.out,
               "IN\\GOOD.BIN!README.PDR: passes; pdrchk.exe will stamp it\n"
-              "1 description in 2 archives and 1 other file: 1 pass, 0 stamped, 0 fail, 1 "
-              "without a description, 1 not an archive; 0.0 s\n");
+              "1 description in 2 archives and 1 other file: 1 pass, 0 stamped, 0 fail; 3 "
+              "submissions: 1 with descriptions, 1 without, 1 not an archive; 0.0 s\n");
     EXPECT_EQ(system.err,
               "pdrlint: IN\\EMPTY.ZIP: no README.PDR in this archive\n"
               "pdrlint: IN\\NOTES.TXT: not an archive (text)\n");
@@ -385,8 +389,134 @@ TEST(ArchiveRun, WhatIsLeftUncheckedHasARow) {
               std::string::npos)
         << report;
     EXPECT_EQ(system.out,
-              "71 descriptions in 1 archive: 64 pass, 0 stamped, 0 fail, 1 unreadable, 6 "
-              "unchecked; 0.0 s\n");
+              "70 descriptions in 2 archives: 64 pass, 0 stamped, 0 fail, 6 unchecked; 2 "
+              "submissions: 1 with descriptions, 1 unreadable; 0.0 s\n");
+}
+
+// The numbers of a summary's part that follow `start` ("5 descriptions in", "; 11 submissions:"),
+// by the words after each: {"pass": 3, "fail": 1, ...}; the number before `start`'s noun too.
+std::map<std::string, std::uint64_t> numbers_in_part(const std::string& line, std::string_view noun,
+                                                     std::uint64_t& total) {
+    std::map<std::string, std::uint64_t> numbers;
+    const std::size_t noun_at = line.find(std::string(" ") + std::string(noun));
+    if (noun_at == std::string::npos) {
+        total = 0;
+        return numbers;
+    }
+    const std::size_t number_at = line.find_last_of(" ;", noun_at - 1) + 1;
+    total = std::stoull(line.substr(number_at, noun_at - number_at));
+    const std::size_t colon = line.find(": ", noun_at);
+    const std::size_t end = line.find(';', colon);
+    std::string part = line.substr(colon + 2, end - colon - 2);
+    for (std::size_t at = 0; at < part.size();) {
+        const std::size_t comma = std::min(part.find(", ", at), part.size());
+        const std::string item = part.substr(at, comma - at);
+        const std::size_t space = item.find(' ');
+        numbers[item.substr(space + 1)] += std::stoull(item.substr(0, space));
+        at = comma + 2;
+    }
+    return numbers;
+}
+
+std::uint64_t sum_of(const std::map<std::string, std::uint64_t>& numbers) {
+    std::uint64_t sum = 0;
+    for (const auto& [words, number] : numbers) {
+        sum += number;
+    }
+    return sum;
+}
+
+// An intake with a row of every verdict: folders, archives and strays, each kind of each.
+void fill_every_kind(testing::FakeSystem& system) {
+    system.helpers = [](const std::vector<std::string>&) {
+        return std::make_unique<testing::InProcessReader>();
+    };
+    const std::string good = testing::Description().bytes();
+    testing::Session stamping(good);
+    stamping.run();
+    const std::string stamped = stamping.file();
+    std::string edited = stamped;
+    edited.replace(edited.find("TESTPROG"), 8, "TESTPROGRAM");
+    for (const char* folder : {"IN", "IN\\A", "IN\\B", "IN\\S", "IN\\T", "IN\\U", "IN\\EMPTY",
+                               "IN\\NODESC", "IN\\LOCKED", "IN\\DAY"}) {
+        system.directories.insert(folder);
+    }
+    system.files["IN\\A\\README.PDR"] = good;
+    system.files["IN\\B\\README.PDR"] = testing::Description().set(2, {":VERSION:"}).bytes();
+    system.files["IN\\S\\README.PDR"] = stamped;
+    system.files["IN\\T\\README.PDR"] = edited;
+    system.files["IN\\U\\README.PDR"] = good;
+    system.unreadable.insert("IN\\U\\README.PDR");
+    system.files["IN\\NODESC\\PROG.EXE"] = "MZ";
+    system.unlistable.insert("IN\\LOCKED");
+    system.files["IN\\index.txt"] = "list of today's uploads\n";
+    system.files["IN\\DAY\\JUNK.ZIP"] = "<html>Not found</html>";
+    system.files["IN\\DAY\\GOOD.ZIP"] =
+        make_archive(Kind::zip, {{"P/README.PDR", good}, {"Q/README.PDR", edited}});
+    system.files["IN\\DAY\\BARE.ZIP"] = make_archive(Kind::zip, {{"X.TXT", "x"}});
+    system.files["IN\\DAY\\SECRET.ZIP"] = make_archive(Kind::zip, {{"X.TXT", "x"}});
+    system.unreadable.insert("IN\\DAY\\SECRET.ZIP");
+    std::vector<testing::ArchiveEntry> many;
+    for (std::size_t n = 0; n < kMaxArchivedDescriptions + 2; ++n) {
+        many.push_back({"P" + std::to_string(n) + "/README.PDR", good});
+    }
+    system.files["IN\\DAY\\MANY.ZIP"] = make_archive(Kind::zip, many);
+}
+
+// The summary's parts add up: the descriptions' verdicts to the descriptions, the kinds of the
+// submissions and what they hold to the submissions; and both to the report's rows.
+TEST(ArchiveRun, TheSummaryAddsUpToTheRows) {
+    for (const bool require_stamp : {false, true}) {
+        testing::FakeSystem system;
+        fill_every_kind(system);
+        system.args = {"-r", "IN", "--report=R.CSV", "--summary-only"};
+        if (require_stamp) {
+            system.args.emplace_back("--require-stamp");
+        }
+        EXPECT_EQ(run_pdrlint(system), 1);
+        const std::string& line = system.out;
+        const std::string& report = system.files["R.CSV"];
+        std::uint64_t rows = 0;
+        std::uint64_t submission_rows = 0;
+        std::set<std::string> submissions;
+        for (std::size_t at = report.find('\n') + 1; at < report.size();
+             at = report.find('\n', at) + 1) {
+            const std::string row = report.substr(at, report.find('\r', at) - at);
+            ++rows;
+            submissions.insert(row.substr(row.rfind(',') + 1));
+            const std::string verdict =
+                row.substr(row.find(',') + 1, row.find(',', row.find(',') + 1) - row.find(',') - 1);
+            const std::string path = row.substr(0, row.find(','));
+            if (verdict == "no-description" || verdict == "not-an-archive" ||
+                (verdict == "unreadable" && path == row.substr(row.rfind(',') + 1))) {
+                ++submission_rows;
+            }
+        }
+        std::uint64_t descriptions = 0;
+        const auto verdicts = numbers_in_part(line, "description", descriptions);
+        std::uint64_t total = 0;
+        const auto held = numbers_in_part(line, "submissions:", total);
+        std::uint64_t places = 0;
+        const std::size_t in = line.find(" in ") + 4;
+        std::string kinds = line.substr(in, line.find(':') - in);
+        for (std::size_t at = 0; at < kinds.size();) {
+            places += std::stoull(kinds.substr(at));
+            at = std::min(kinds.find_first_of(",a", kinds.find(' ', at) + 1), kinds.size());
+            at = std::min(kinds.find_first_of("0123456789", at), kinds.size());
+        }
+        EXPECT_EQ(sum_of(verdicts), descriptions) << line;
+        EXPECT_EQ(sum_of(held), total) << line;
+        EXPECT_EQ(places, total) << line;
+        EXPECT_EQ(total, submissions.size()) << line;
+        EXPECT_EQ(descriptions + submission_rows, rows) << line << report;
+        EXPECT_EQ(line.substr(0, line.rfind(';')),
+                  std::string("73 descriptions in 4 archives, 8 folders and 2 other files: ") +
+                      (require_stamp ? "0 pass, 1 stamped, 2 stamps fail, 66 unstamped, "
+                                     : "66 pass, 1 stamped, 2 stamps fail, ") +
+                      "1 fail, 1 unreadable, 2 unchecked; 14 submissions: 7 with "
+                      "descriptions, 3 without, 2 unreadable, 2 not archives")
+            << report;
+    }
 }
 
 }  // namespace

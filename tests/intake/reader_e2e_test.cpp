@@ -109,8 +109,9 @@ TEST_F(ArchiveReaders, EachReaderThatFailsCostsOneRowAndTheScanGoesOn) {
                           "--archive-timeout", "2", "--archive-memory", "128"});
     EXPECT_EQ(ran.exit_status, 1);
     EXPECT_TRUE(
-        ran.out.starts_with("9 descriptions in 8 archives and 1 folder: 4 pass, 0 "
-                            "stamped, 0 fail, 5 unreadable; "))
+        ran.out.starts_with("4 descriptions in 8 archives and 1 folder: 4 pass, 0 "
+                            "stamped, 0 fail; 9 submissions: 4 with descriptions, 5 "
+                            "unreadable; "))
         << ran.out;
     std::vector<std::string> found = rows();
     allow_a_sanitizers_ending(found);

@@ -309,7 +309,8 @@ TEST(PdrlintTree, RecursiveRunFindsEverySubmissionInPathOrder) {
               "    note: \"EXTRA.DAT\" is in the folder but not in the list\n"
               "IN\\B\\readme.pdr: 1 error, 1 warning\n"
               "IN\\C\\D\\README.PDR: passes; pdrchk.exe will stamp it\n"
-              "4 descriptions in 3 folders: 2 pass, 0 stamped, 1 fail, 1 unreadable; 0.0 s\n");
+              "3 descriptions in 4 folders: 2 pass, 0 stamped, 1 fail; 4 submissions: 3 with "
+              "descriptions, 1 unreadable; 0.0 s\n");
     EXPECT_EQ(run.err, "pdrlint: IN\\LOCKED\\: Permission denied\n");
     // The pipe is never opened, nor is any file of a submission's but its description.
     for (const std::string& opened : system.opened) {
@@ -331,8 +332,8 @@ TEST(PdrlintTree, LinkBackUpIsReportedOnceAndNotFollowed) {
               "pdrlint: IN\\C\\LOOP: a symbolic link back to a folder that holds it; not "
               "followed\n" +
                   empty);
-    EXPECT_NE(followed.out.find("4 descriptions in 4 folders: 2 pass, 0 stamped, 1 fail, 1 "
-                                "unreadable, 1 without a description"),
+    EXPECT_NE(followed.out.find("3 descriptions in 5 folders: 2 pass, 0 stamped, 1 fail; 5 "
+                                "submissions: 3 with descriptions, 1 without, 1 unreadable"),
               std::string::npos)
         << followed.out;
 }
@@ -351,7 +352,9 @@ TEST(PdrlintTree, CircleOfLinksIsARowWithFollow) {
     EXPECT_EQ(followed.err,
               "pdrlint: IN\\KNOT1: a symbolic link in a circle of links; not followed\n"
               "pdrlint: IN\\KNOT2: a symbolic link in a circle of links; not followed\n");
-    EXPECT_EQ(followed.out, "2 descriptions: 0 pass, 0 stamped, 0 fail, 2 unreadable; 0.0 s\n");
+    EXPECT_EQ(followed.out,
+              "0 descriptions in 2 folders: 0 pass, 0 stamped, 0 fail; 2 submissions: 0 "
+              "with descriptions, 2 unreadable; 0.0 s\n");
 }
 
 TEST(PdrlintTree, ReportHoldsOneRowPerSubmissionWrittenAtTheEnd) {
@@ -360,7 +363,8 @@ TEST(PdrlintTree, ReportHoldsOneRowPerSubmissionWrittenAtTheEnd) {
     const LintRun run = run_lint(system, {"-r", "IN", "--report=R.CSV", "--summary-only"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
-              "4 descriptions in 3 folders: 2 pass, 0 stamped, 1 fail, 1 unreadable; 0.0 s\n");
+              "3 descriptions in 4 folders: 2 pass, 0 stamped, 1 fail; 4 submissions: 3 with "
+              "descriptions, 1 unreadable; 0.0 s\n");
     EXPECT_EQ(system.files["R.CSV"],
               "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,"
               "reason,submission\r\n"
@@ -507,7 +511,8 @@ TEST(PdrlintTree, NamesShowValidUtf8AndEscapeOtherBytesAndC1Controls) {
               "IN\\Caf\xC3\xA9\\README.PDR: passes; pdrchk.exe will stamp it\n"
               "IN\\N\\xFF\\README.PDR:3: error: the version is required [PDR302]\n"
               "IN\\N\\xFF\\README.PDR: 1 error\n"
-              "3 descriptions in 2 folders: 1 pass, 0 stamped, 1 fail, 1 unreadable; 0.0 s\n");
+              "2 descriptions in 3 folders: 1 pass, 0 stamped, 1 fail; 3 submissions: 2 with "
+              "descriptions, 1 unreadable; 0.0 s\n");
     EXPECT_EQ(run.err, "pdrlint: IN\\\\xC2\\x9B\\: Permission denied\n");
     // JSON carries a name that is not UTF-8 with U+FFFD in place of its stray byte.
     const LintRun json = run_lint(system, {"-r", "IN", "--sort", "--format=json"});
