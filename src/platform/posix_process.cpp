@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,6 +273,18 @@ void read_until_closed(ChildOutcome& outcome, const ChildRequest& request, Fd& o
     }
 }
 
+// Waits until the child `pid` has ended or the deadline passes: on its pidfd where the kernel
+// has them, else a step at a time.
+void wait_for_exit(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    const Fd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (process.get() < 0) {
+        sleep_for(kReapStep);
+        return;
+    }
+    pollfd watched{process.get(), POLLIN, 0};
+    ::poll(&watched, 1, milliseconds_left(deadline));
+}
+
 // Waits for the child, ending its process group when it is still running at the deadline.
 void reap(ChildOutcome& outcome, pid_t pid, bool end_now,
           std::chrono::steady_clock::time_point deadline) {
@@ -292,7 +305,7 @@ void reap(ChildOutcome& outcome, pid_t pid, bool end_now,
         if (done < 0 && errno != EINTR) {
             return;
         }
-        sleep_for(kReapStep);
+        wait_for_exit(pid, deadline);
     }
     ::kill(-pid, SIGKILL);  // whatever it left behind in its group
     if (WIFEXITED(status)) {
