@@ -1,11 +1,12 @@
-// External programs on POSIX systems: forked, limited and executed without a shell; their
-// output read through pipes with poll until they end, flood or run out of time, and then
-// their whole process group ended.
+// External programs on POSIX systems: started with vfork (a fork would copy the page tables of
+// pdrlint's threaded process for every child, and the workers would queue on them), limited
+// and executed without a shell; their output read through pipes with poll until they end, flood or
+// run out of time, and then their whole process group ended.
 #include "platform/posix_process.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -138,8 +139,9 @@ int readable_copy(int handed, const Credentials& credentials) {
     return copy;
 }
 
-// Everything the child does between fork and exec, prepared before the fork: after it only
-// async-signal-safe calls are made.
+// Everything the child does between vfork and exec, prepared before: the child shares the
+// parent's memory until the exec, so it makes only system calls, and the credentials it
+// changes by the bare calls (the C library's setuid would ask the parent's threads to follow).
 struct ChildSetup {
     std::vector<char*> argv;
     int null_input = -1;
@@ -165,12 +167,17 @@ void set_limit(int resource, rlim_t value) {
 
 [[noreturn]] void become_child(const ChildSetup& setup) {
     ::setpgid(0, 0);
+    // Every signal was blocked before the vfork, so no handler of pdrlint's runs here; all
+    // go back to their defaults (an ignored signal stays ignored through exec) before they
+    // are let through.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        ::sigaction(signal, &default_action, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    // pdrlint ignores these; an ignored signal stays ignored through exec.
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
     if (::dup2(setup.null_input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0 ||
         ::dup2(setup.errors, STDERR_FILENO) < 0) {
         fail_in_child(setup.exec_report);
@@ -194,9 +201,9 @@ void set_limit(int resource, rlim_t value) {
     if (::chdir("/") != 0) {
         fail_in_child(setup.exec_report);
     }
-    if (setup.credentials.change &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(setup.credentials.gid) != 0 ||
-         ::setuid(setup.credentials.uid) != 0)) {
+    if (setup.credentials.change && (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
+                                     ::syscall(SYS_setgid, setup.credentials.gid) != 0 ||
+                                     ::syscall(SYS_setuid, setup.credentials.uid) != 0)) {
         fail_in_child(setup.exec_report);
     }
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
@@ -204,6 +211,22 @@ void set_limit(int resource, rlim_t value) {
     }
     ::execve(setup.argv[0], setup.argv.data(), const_cast<char* const*>(kChildEnvironment.data()));
     fail_in_child(setup.exec_report);
+}
+
+// The child, started with every signal blocked in this thread until it has gone its own way.
+pid_t start_child(const ChildSetup& setup) {
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t before;
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        become_child(setup);
+    }
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return pid;
 }
 
 // The exec report's descriptor must lie above every descriptor the child keeps.
@@ -366,12 +389,9 @@ ChildOutcome run_posix_child(const ChildRequest& request) {
         return not_started(EMFILE);
     }
     const auto deadline = deadline_after(request.time_limit);
-    const pid_t pid = ::fork();
+    const pid_t pid = start_child(setup);
     if (pid < 0) {
         return not_started(errno);
-    }
-    if (pid == 0) {
-        become_child(setup);
     }
     output.write.reset();
     errors.write.reset();
