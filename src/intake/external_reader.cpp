@@ -1,6 +1,7 @@
 #include "intake/external_reader.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,6 +16,8 @@ namespace {
 
 constexpr char kInnerSeparator = '!';
 constexpr std::string_view kNomarchWildcards = "*?";
+constexpr std::string_view kTwoOfOneName =
+    "the archive holds more than one entry of this name; its extractor cannot tell them apart";
 
 std::string_view format_name(EraFormat format) {
     switch (format) {
@@ -101,6 +104,18 @@ std::vector<std::string> neighbours_of(const std::string& name,
     }
     std::sort(beside.begin(), beside.end());
     return beside;
+}
+
+// How many of the files bear each description's name: the extractor picks entries by name, so
+// it would give two such entries as one.
+std::map<std::string, int> description_counts(const std::vector<std::string>& files) {
+    std::map<std::string, int> counts;
+    for (const std::string& name : files) {
+        if (is_description_name(name.substr(folder_part(name).size()))) {
+            ++counts[name];
+        }
+    }
+    return counts;
 }
 
 bool is_encrypted(const std::vector<ListedEntry>& entries, const std::string& name) {
@@ -260,8 +275,9 @@ ArchiveScan ExternalReader::read(HeldFile& file, const std::string& shown, EraFo
         scan.fault = names_fault;
     }
     std::uint64_t left = most;
+    const std::map<std::string, int> counts = description_counts(files);
     for (const std::string& name : files) {
-        if (!is_description_name(name.substr(folder_part(name).size()))) {
+        if (!counts.contains(name)) {
             continue;
         }
         if (scan.descriptions.size() == kMaxArchivedDescriptions || left == 0) {
@@ -270,10 +286,10 @@ ArchiveScan ExternalReader::read(HeldFile& file, const std::string& shown, EraFo
             continue;
         }
         ArchivedDescription found;
-        if (is_encrypted(entries, name)) {
+        if (is_encrypted(entries, name) || counts.at(name) > 1) {
             found.shown = shown + kInnerSeparator + name;
             found.own_name = name.substr(folder_part(name).size());
-            found.fault = "the entry is encrypted";
+            found.fault = counts.at(name) > 1 ? kTwoOfOneName : "the entry is encrypted";
         } else {
             const auto cap =
                 static_cast<std::size_t>(std::min<std::uint64_t>(left, kMaxEntryBytes));

@@ -104,6 +104,18 @@ class EraArchives : public Scratch {
         write_file(work_ / "IN" / ("CO-" + name), damaged);
     }
 
+    // An ARJ of folders: the description in P, the program of its list in Q, so that the list
+    // finds it missing from the description's own folder.
+    void put_arj_of_folders() {
+        fs::create_directories(source_ / "P");
+        fs::create_directories(source_ / "Q");
+        fs::copy_file(source_ / "README.PDR", source_ / "P/README.PDR");
+        fs::copy_file(source_ / "TESTPROG.EXE", source_ / "Q/TESTPROG.EXE");
+        const Ran ran = launch({kArj, {"a", "-r", "FOLDERS.ARJ", "P/*", "Q/*"}, source_});
+        EXPECT_EQ(ran.exit_status, 0) << ran.out;
+        fs::rename(source_ / "FOLDERS.ARJ", work_ / "IN/FOLDERS.ARJ");
+    }
+
     void put_the_era() {
         put_with_damaged_copies("GOOD.ARJ", pack(kArj, {"a"}, "GOOD.ARJ"));
         put_with_damaged_copies("GOOD.ARC", pack(kArc, {"a"}, "GOOD.ARC"));
@@ -169,9 +181,12 @@ TEST_F(EraArchives, EachArchiveOfTheEraIsReadAndEachDamagedOneCostsItsRows) {
         GTEST_SKIP() << missing_ << " is not installed (scripts/install-deps all)";
     }
     put_the_era();
+    put_arj_of_folders();
     const Ran ran = lint({"-r", "IN", "--report=R.CSV", "--summary-only"});
     EXPECT_EQ(ran.exit_status, 1) << err_;
     const std::vector<std::string> found = rows();
+    EXPECT_EQ(rows_of(found, "FOLDERS.ARJ"),
+              std::vector<std::string>{"IN/FOLDERS.ARJ!P/README.PDR,pass,,0,1,,,,IN/FOLDERS.ARJ"});
     for (const std::string name : {"GOOD.ARJ", "GOOD.ARC", "GOOD.LZH", "SHRUNK.ZIP"}) {
         EXPECT_EQ(rows_of(found, name),
                   std::vector<std::string>{"IN/" + name + "!README.PDR,pass,,0,0,,,,IN/" + name});
@@ -189,7 +204,7 @@ TEST_F(EraArchives, EachArchiveOfTheEraIsReadAndEachDamagedOneCostsItsRows) {
         }
     }
     // The cut LZH has a second row: libarchive says the archive itself ends too soon.
-    EXPECT_EQ(found.size(), 13U) << ::testing::PrintToString(found);
+    EXPECT_EQ(found.size(), 14U) << ::testing::PrintToString(found);
 }
 
 TEST_F(EraArchives, WithoutTheExtractorsTheRowsSayWhichToInstall) {
@@ -231,24 +246,30 @@ TEST_F(EraArchives, AnExtractorThatFailsHangsCrashesOrFloodsCostsItsArchiveOneRo
     write_file(work_ / "IN/A/TESTPROG.EXE", "");
     struct Case {
         std::string script;
-        std::string reason;
+        std::vector<std::string> rows;  // the archive's
     };
+    const auto archive_row = [](const std::string& reason) {
+        return std::vector<std::string>{"IN/GOOD.ARJ,unreadable,,0,0,,," + reason + ",IN/GOOD.ARJ"};
+    };
+    const std::string twice =
+        "IN/GOOD.ARJ!README.PDR,unreadable,,0,0,,,the archive holds more than one entry of this "
+        "name; its extractor cannot tell them apart,IN/GOOD.ARJ";
     const std::vector<Case> cases = {
-        {"echo 'ERROR: no such luck' >&2; exit 2", "7zz: no such luck"},
-        {"exec sleep 30", "7zz took more than 1 s"},
-        {"kill -SEGV $$", "7zz crashed (SIGSEGV)"},
-        {"exec yes 'Path = A FILE OF MANY NAMES'", "7zz listed more than 64 MiB of names"},
+        {"echo 'ERROR: no such luck' >&2; exit 2", archive_row("7zz: no such luck")},
+        {"exec sleep 30", archive_row("7zz took more than 1 s")},
+        {"kill -SEGV $$", archive_row("7zz crashed (SIGSEGV)")},
+        {"exec yes 'Path = A FILE OF MANY NAMES'",
+         archive_row("7zz listed more than 64 MiB of names")},
+        {"printf -- '----------\\nPath = README.PDR\\n\\nPath = README.PDR\\n'", {twice, twice}},
     };
     for (const Case& each : cases) {
         const PathFor fake(fake_tool("7zz", each.script).string());
         const Ran ran =
             lint({"-r", "IN", "--report=R.CSV", "--summary-only", "--archive-timeout", "1"});
         EXPECT_EQ(ran.exit_status, 1) << err_;
-        EXPECT_EQ(rows(), (std::vector<std::string>{
-                              "IN/A/README.PDR,pass,,0,0,,,,IN/A",
-                              "IN/GOOD.ARJ,unreadable,,0,0,,," + each.reason + ",IN/GOOD.ARJ",
-                          }))
-            << each.script;
+        std::vector<std::string> expected = each.rows;
+        expected.insert(expected.begin(), "IN/A/README.PDR,pass,,0,0,,,,IN/A");
+        EXPECT_EQ(rows(), expected) << each.script;
     }
 }
 
