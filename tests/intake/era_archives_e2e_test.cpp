@@ -182,6 +182,8 @@ TEST_F(EraArchives, EachArchiveOfTheEraIsReadAndEachDamagedOneCostsItsRows) {
     }
     put_the_era();
     put_arj_of_folders();
+    // Only its owner may read it: run as root, the extractor (nobody) gets an unnamed copy.
+    fs::permissions(work_ / "IN/GOOD.ARJ", fs::perms::owner_read | fs::perms::owner_write);
     const Ran ran = lint({"-r", "IN", "--report=R.CSV", "--summary-only"});
     EXPECT_EQ(ran.exit_status, 1) << err_;
     const std::vector<std::string> found = rows();
