@@ -9,7 +9,8 @@
 # its README.PDR is, xargs -P $(nproc) as bench/vendor_script.sh does; (b) pdrlint -r over the
 # same folder with a report (its extractor, 7zz, run as a child in its listing and standard-
 # output modes). The two take turns in each of ROUNDS rounds (default 5); the median round's
-# rates are reported. PDRCHK and PDRLINT name the programs (default: the ci build).
+# rates are reported. PDRCHK and PDRLINT name the programs (default: the ci build); with
+# PDRLINT_BEFORE, another pdrlint (an earlier build) takes its turns in the same rounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-200}
@@ -55,8 +56,9 @@ vendor() {
         xargs -0 -P "$(nproc)" -n 16 bash -c 'for path; do vendor_check "$path"; done' _ > "$work/vendor.csv"
 }
 lint() {
-    "$linter" -r "$work/arj" --report="$work/r.csv" -q > /dev/null || true
+    "${1:-$linter}" -r "$work/arj" --report="$work/r.csv" -q > /dev/null || true
 }
+before=${PDRLINT_BEFORE:-}
 seconds() {
     local start end
     start=$(date +%s%N)
@@ -70,11 +72,22 @@ echo "$count ARJ submissions, $(du -sk "$work/arj" | cut -f1) KiB"
 lint
 echo "pdrlint's verdicts: $(tail -n +2 "$work/r.csv" | cut -d, -f2 | sort | uniq -c | awk '{ printf "%s %s, ", $1, $2 }' | sed 's/, $//')"
 results=()
+earlier=()
 for round in $(seq "$rounds"); do
     v=$(seconds vendor)
     l=$(seconds lint)
     results+=("$(awk -v v="$v" -v l="$l" 'BEGIN { printf "%.3f %d %d", v / l, v, l }')")
+    if [ -n "$before" ]; then
+        b=$(seconds lint "$before")
+        earlier+=("$(awk -v v="$v" -v b="$b" 'BEGIN { printf "%.3f %d", v / b, b }')")
+    fi
 done
+if [ -n "$before" ]; then
+    read -r ratio_before b <<< "$(printf '%s\n' "${earlier[@]}" | sort -n | sed -n "$(((rounds + 1) / 2))p")"
+    awk -v n="$count" -v b="$b" -v r="$ratio_before" 'BEGIN {
+        printf "PDRLINT_BEFORE -r:                   %.1f ms, %.0f submissions/s, %.2f times the script\n", b / 1000, n / (b / 1e6), r
+    }'
+fi
 median=$(printf '%s\n' "${results[@]}" | sort -n | sed -n "$(((rounds + 1) / 2))p")
 read -r ratio v l <<< "$median"
 awk -v n="$count" -v v="$v" -v l="$l" -v r="$ratio" 'BEGIN {

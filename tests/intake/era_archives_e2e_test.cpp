@@ -55,7 +55,7 @@ class PathFor {
     std::optional<std::string> old_;
 };
 
-class EraArchives : public Scratch {
+class ArchivesOfTheEra : public Scratch {
   protected:
     void SetUp() override {
         Scratch::SetUp();
@@ -176,7 +176,7 @@ class EraArchives : public Scratch {
     std::string missing_;
 };
 
-TEST_F(EraArchives, EachArchiveOfTheEraIsReadAndEachDamagedOneCostsItsRows) {
+TEST_F(ArchivesOfTheEra, EachArchiveOfTheEraIsReadAndEachDamagedOneCostsItsRows) {
     if (!have({kArj, kArc, kLha, kSevenZip, kNomarch})) {
         GTEST_SKIP() << missing_ << " is not installed (scripts/install-deps all)";
     }
@@ -209,7 +209,7 @@ TEST_F(EraArchives, EachArchiveOfTheEraIsReadAndEachDamagedOneCostsItsRows) {
     EXPECT_EQ(found.size(), 14U) << ::testing::PrintToString(found);
 }
 
-TEST_F(EraArchives, WithoutTheExtractorsTheRowsSayWhichToInstall) {
+TEST_F(ArchivesOfTheEra, WithoutTheExtractorsTheRowsSayWhichToInstall) {
     if (!have({kArj, kArc, kLha})) {
         GTEST_SKIP() << missing_ << " is not installed (scripts/install-deps all)";
     }
@@ -237,7 +237,7 @@ TEST_F(EraArchives, WithoutTheExtractorsTheRowsSayWhichToInstall) {
               std::vector<std::string>{"IN/GOOD.LZH!README.PDR,pass,,0,0,,,,IN/GOOD.LZH"});
 }
 
-TEST_F(EraArchives, AnExtractorThatFailsHangsCrashesOrFloodsCostsItsArchiveOneRow) {
+TEST_F(ArchivesOfTheEra, AnExtractorThatFailsHangsCrashesOrFloodsCostsItsArchiveOneRow) {
     if (!have({kArj})) {
         GTEST_SKIP() << missing_ << " is not installed (scripts/install-deps all)";
     }
@@ -277,7 +277,7 @@ TEST_F(EraArchives, AnExtractorThatFailsHangsCrashesOrFloodsCostsItsArchiveOneRo
 
 // The generator's streams, long enough to fill the code table and varied enough to widen the
 // codes to 13 bits, read back by 7-Zip byte for byte.
-TEST_F(EraArchives, SevenZipReadsBackWhatTheShrinkGeneratorWrites) {
+TEST_F(ArchivesOfTheEra, SevenZipReadsBackWhatTheShrinkGeneratorWrites) {
     if (!have({kSevenZip})) {
         GTEST_SKIP() << missing_ << " is not installed (scripts/install-deps all)";
     }
