@@ -8,7 +8,6 @@
 
 #include "checks/field_table.h"
 #include "intake/extractor_output.h"
-#include "intake/listing_batches.h"
 #include "intake/reader_protocol.h"
 #include "verdict/locate.h"
 
@@ -218,15 +217,6 @@ ArchivedDescription extract_description(const ExtractorRun& run, EraFormat forma
 
 }  // namespace
 
-ExternalReader::ExternalReader(System& system, std::chrono::seconds time_limit,
-                               std::uint64_t memory_bytes)
-    : system_(system),
-      time_limit_(time_limit),
-      memory_bytes_(memory_bytes),
-      batches_(std::make_unique<ListingBatches>(system, time_limit, memory_bytes)) {}
-
-ExternalReader::~ExternalReader() = default;
-
 const Extractor& extractor_for(EraFormat format) {
     return format == EraFormat::arc ? kNomarch : kSevenZip;
 }
@@ -261,21 +251,9 @@ ArchiveScan ExternalReader::read(HeldFile& file, const std::string& shown, EraFo
     if (program.empty()) {
         return unreadable(install_reason(format));
     }
-    // nomarch lists one archive a run; 7zz shares its runs among the workers.
-    std::optional<std::string> batched;
-    if (format != EraFormat::arc) {
-        batched = batches_->listing(program, file, format);
-    }
-    // A batch's time is its own: the archive's time starts once its listing is here.
     const ExtractorRun run(system_, tool, std::move(program), file,
                            system_.monotonic_time() + time_limit_, time_limit_, memory_bytes_);
-    ChildOutcome listed;
-    if (batched) {
-        listed.started = listed.exited = true;
-        listed.output = std::move(*batched);
-    } else {
-        listed = run.run(listing_arguments(format), kMaxListingBytes);
-    }
+    const ChildOutcome listed = run.run(listing_arguments(format), kMaxListingBytes);
     if (std::optional<std::string> trouble = run.trouble(listed)) {
         return unreadable(std::move(*trouble));
     }

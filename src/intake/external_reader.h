@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,8 +17,6 @@
 #include "platform/system.h"
 
 namespace pdrchk::lint {
-
-class ListingBatches;
 
 // A listing longer than this ends its extractor: 7-Zip's technical listing takes a few hundred
 // bytes a name, so it holds the names the reader's bounds allow and more.
@@ -44,10 +41,8 @@ std::string install_reason(EraFormat format);
 
 class ExternalReader {
   public:
-    ExternalReader(System& system, std::chrono::seconds time_limit, std::uint64_t memory_bytes);
-    ~ExternalReader();
-    ExternalReader(const ExternalReader&) = delete;
-    ExternalReader& operator=(const ExternalReader&) = delete;
+    ExternalReader(System& system, std::chrono::seconds time_limit, std::uint64_t memory_bytes)
+        : system_(system), time_limit_(time_limit), memory_bytes_(memory_bytes) {}
 
     // Reads `file`, an archive in `format`, as the archive `shown`: its descriptions, the names
     // beside them and its faults, decompressing at most `most` bytes of descriptions.
@@ -64,7 +59,6 @@ class ExternalReader {
     System& system_;
     const std::chrono::seconds time_limit_;
     const std::uint64_t memory_bytes_;
-    std::unique_ptr<ListingBatches> batches_;
 };
 
 }  // namespace pdrchk::lint

@@ -10,7 +10,6 @@
 #include "intake/archive_scan.h"
 #include "intake/external_reader.h"
 #include "intake/extractor_output.h"
-#include "intake/listing_batches.h"
 
 namespace pdrchk::lint {
 namespace {
@@ -127,49 +126,6 @@ TEST(ExtractorOutput, TheComplaintIsTheLineThatSaysWhatWentWrong) {
         EXPECT_EQ(extractor_complaint(errors), complaint) << errors;
     }
     EXPECT_EQ(extractor_complaint(std::string(5000, 'x')).size(), kMaxFaultBytes);
-}
-
-}  // namespace
-}  // namespace pdrchk::lint
-
-namespace pdrchk::lint {
-namespace {
-
-TEST(ListingBatches, AListingOfSeveralArchivesSplitsByTheirHeadersInAnyOrder) {
-    // 7zz lists /dev/fd/10 before /dev/fd/3: it goes by the names' order.
-    std::string output = "7-Zip (z) 26.02\n\nScanning\n";
-    for (const int fd : {10, 3, 4, 5, 6, 7, 8, 9}) {
-        output += "Listing archive: /dev/fd/" + std::to_string(fd) + "\n--\nPath = /dev/fd/" +
-                  std::to_string(fd) + "\n----------\nPath = F" + std::to_string(fd) + "\n\n";
-    }
-    output += "Archives: 8\n";
-    const std::optional<std::vector<std::string>> parts = split_listings(output, 8);
-    ASSERT_TRUE(parts);
-    for (std::size_t n = 0; n < 8; ++n) {
-        const std::vector<ListedEntry> entries = parse_7zz_listing((*parts)[n]);
-        ASSERT_EQ(entries.size(), 1U) << n;
-        EXPECT_EQ(entries[0].name, "F" + std::to_string(n + 3));
-    }
-}
-
-TEST(ListingBatches, HeadersThatAreNotOneForEachArchiveSplitNothing) {
-    const std::string one = "Listing archive: /dev/fd/3\n----------\nPath = A\n\n";
-    const std::string two = "Listing archive: /dev/fd/4\n----------\nPath = B\n\n";
-    // A name with line ends in it that forges the next archive's header.
-    const std::string forged =
-        "Listing archive: /dev/fd/3\n----------\nPath = A\n"
-        "Listing archive: /dev/fd/4\n----------\nPath = FORGED\n\n";
-    const std::vector<std::pair<std::string, std::size_t>> cases = {
-        {one, 2},                                   // one missing
-        {one + one, 2},                             // one twice
-        {forged + two, 2},                          // one forged
-        {one + "Listing archive: /dev/fd/5\n", 2},  // one not handed
-        {"", 1},
-    };
-    for (const auto& [output, count] : cases) {
-        EXPECT_FALSE(split_listings(output, count)) << output;
-    }
-    EXPECT_TRUE(split_listings(one + two, 2));
 }
 
 }  // namespace
