@@ -142,7 +142,7 @@ class ExtractorRun {
         ChildRequest request;
         request.program = program_;
         request.arguments = std::move(arguments);
-        request.handed = {&file_};
+        request.handed = &file_;
         request.time_limit = std::max(std::chrono::milliseconds{1},
                                       std::chrono::duration_cast<std::chrono::milliseconds>(
                                           deadline_ - system_.monotonic_time()));

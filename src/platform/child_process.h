@@ -1,8 +1,8 @@
 // A program run to its end as a child process: pdrlint's external extractors, for the archive
 // formats its own reader does not read. No shell, no environment but a UTF-8 locale, standard
-// input on the null device, the files it reads handed over open (so the child reads the very
-// files that were checked, never a name that may since lead elsewhere), its output read with a cap,
-// a time limit, and limits that keep it from writing files or taking the machine.
+// input on the null device, one file handed over open (so the child reads the very file that
+// was checked, never a name that may since lead elsewhere), its output read with a cap, a
+// time limit, and limits that keep it from writing files or taking the machine.
 #pragma once
 
 #include <chrono>
@@ -16,20 +16,14 @@ namespace pdrchk {
 
 class HeldFile;
 
-// Where the child finds the handed files: the first as its descriptor 3, by this name, the
-// next as 4 ("/dev/fd/4") and so on, up to kMostHandedFiles of them.
+// Where the child finds the handed file: its descriptor 3, by this name.
 inline constexpr int kHandedDescriptor = 3;
 inline constexpr std::string_view kHandedFileName = "/dev/fd/3";
-inline constexpr std::size_t kMostHandedFiles = 32;
-
-inline std::string handed_file_name(std::size_t index) {
-    return "/dev/fd/" + std::to_string(kHandedDescriptor + static_cast<int>(index));
-}
 
 struct ChildRequest {
     std::string program;  // a full path, as find_program gives it
     std::vector<std::string> arguments;
-    std::vector<HeldFile*> handed;  // open in the child from kHandedDescriptor on
+    HeldFile* handed = nullptr;  // open as kHandedDescriptor in the child when given
     std::chrono::milliseconds time_limit{10'000};
     std::size_t most_output = 0;     // standard output kept; a child that writes more is ended
     std::size_t most_errors = 0;     // standard error kept; the rest is read and dropped

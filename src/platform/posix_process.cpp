@@ -15,7 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -45,11 +44,6 @@ class Fd {
     explicit Fd(int fd = -1) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
     ~Fd() { reset(); }
     int get() const { return fd_; }
     void reset(int fd = -1) {
@@ -89,40 +83,29 @@ struct Credentials {
     bool change = false;
     uid_t uid = kNobody;
     gid_t gid = kNobody;
+    bool can_read = true;  // the handed file's mode lets that user read it
 };
 
-// Root never passes itself on: the child runs as the owner of the files it reads when one
-// user other than root owns them all, else as nobody.
-Credentials child_credentials(const std::vector<struct stat>& files) {
+// Root never passes itself on: the child runs as the owner of the file it reads, or as nobody
+// when root owns it.
+Credentials child_credentials(int handed) {
     Credentials credentials;
     if (::geteuid() != 0) {
         return credentials;
     }
     credentials.change = true;
-    const bool one_owner =
-        !files.empty() && files.front().st_uid != 0 &&
-        std::all_of(files.begin(), files.end(), [&](const struct stat& file) {
-            return file.st_uid == files.front().st_uid && file.st_gid == files.front().st_gid;
-        });
-    if (one_owner) {
-        credentials.uid = files.front().st_uid;
-        credentials.gid = files.front().st_gid;
+    struct stat facts {};
+    if (handed < 0 || ::fstat(handed, &facts) != 0) {
+        return credentials;
+    }
+    if (facts.st_uid != 0) {
+        credentials.uid = facts.st_uid;
+        credentials.gid = facts.st_gid;
+        credentials.can_read = (facts.st_mode & S_IRUSR) != 0;
+    } else {
+        credentials.can_read = (facts.st_mode & S_IROTH) != 0;
     }
     return credentials;
-}
-
-// Whether the file's mode lets the child's user read it (as this process, when it stays).
-bool child_may_read(const struct stat& file, const Credentials& credentials) {
-    if (!credentials.change) {
-        return true;
-    }
-    if (file.st_uid == credentials.uid) {
-        return (file.st_mode & S_IRUSR) != 0;
-    }
-    if (file.st_gid == credentials.gid) {
-        return (file.st_mode & S_IRGRP) != 0;
-    }
-    return (file.st_mode & S_IROTH) != 0;
 }
 
 // A copy of the handed file that the child's user may read, for a file whose mode forbids it
@@ -164,7 +147,7 @@ struct ChildSetup {
     int null_input = -1;
     int output = -1;
     int errors = -1;
-    std::vector<int> handed;  // each above the descriptors the child keeps
+    int handed = -1;
     int exec_report = -1;
     Credentials credentials;
     rlim_t memory = RLIM_INFINITY;
@@ -199,14 +182,14 @@ void set_limit(int resource, rlim_t value) {
         ::dup2(setup.errors, STDERR_FILENO) < 0) {
         fail_in_child(setup.exec_report);
     }
-    const int first_free = kHandedDescriptor + static_cast<int>(setup.handed.size());
-    for (std::size_t n = 0; n < setup.handed.size(); ++n) {
-        if (::dup2(setup.handed[n], kHandedDescriptor + static_cast<int>(n)) < 0) {
-            fail_in_child(setup.exec_report);
-        }
+    // dup2 onto itself would keep the close-on-exec flag.
+    const bool handed_in_place =
+        setup.handed == kHandedDescriptor && ::fcntl(kHandedDescriptor, F_SETFD, 0) == 0;
+    if (setup.handed >= 0 && !handed_in_place && ::dup2(setup.handed, kHandedDescriptor) < 0) {
+        fail_in_child(setup.exec_report);
     }
     // The exec report's pipe closes itself at the exec; everything else goes now.
-    for (int fd = first_free; fd < setup.exec_report; ++fd) {
+    for (int fd = kHandedDescriptor + (setup.handed >= 0 ? 1 : 0); fd < setup.exec_report; ++fd) {
         ::close(fd);
     }
     ::close_range(static_cast<unsigned>(setup.exec_report) + 1, ~0U, 0);
@@ -246,12 +229,12 @@ pid_t start_child(const ChildSetup& setup) {
     return pid;
 }
 
-// `fd` moved to `first_free` or above, where no descriptor the child keeps can land on it.
-int above_kept_descriptors(int fd, int first_free) {
-    if (fd < 0 || fd >= first_free) {
+// The exec report's descriptor must lie above every descriptor the child keeps.
+int above_kept_descriptors(int fd) {
+    if (fd > kHandedDescriptor) {
         return fd;
     }
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, first_free);
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kHandedDescriptor + 1);
     ::close(fd);
     return moved;
 }
@@ -365,32 +348,9 @@ ChildOutcome not_started(int error) {
 }  // namespace
 
 ChildOutcome run_posix_child(const ChildRequest& request) {
-    if (request.handed.size() > kMostHandedFiles) {
-        return not_started(EMFILE);
-    }
-    const int first_free = kHandedDescriptor + static_cast<int>(request.handed.size());
-    std::vector<struct stat> facts(request.handed.size());
-    for (std::size_t n = 0; n < request.handed.size(); ++n) {
-        const int fd = request.handed[n] != nullptr ? request.handed[n]->descriptor() : -1;
-        if (fd < 0 || ::fstat(fd, &facts[n]) != 0) {
-            return not_started(EBADF);
-        }
-    }
-    ChildSetup setup;
-    setup.credentials = child_credentials(facts);
-    // Each handed file, or the copy of one its user may not read, moved out of the way of
-    // the descriptors the child gets.
-    std::vector<Fd> handed;
-    for (std::size_t n = 0; n < request.handed.size(); ++n) {
-        const int fd = request.handed[n]->descriptor();
-        const int given = child_may_read(facts[n], setup.credentials)
-                              ? ::fcntl(fd, F_DUPFD_CLOEXEC, first_free)
-                              : readable_copy(fd, setup.credentials);
-        handed.emplace_back(above_kept_descriptors(given, first_free));
-        if (handed.back().get() < 0) {
-            return not_started(errno);
-        }
-        setup.handed.push_back(handed.back().get());
+    const int handed = request.handed != nullptr ? request.handed->descriptor() : -1;
+    if (request.handed != nullptr && handed < 0) {
+        return not_started(EBADF);
     }
     Pipe output;
     Pipe errors;
@@ -400,7 +360,8 @@ ChildOutcome run_posix_child(const ChildRequest& request) {
         null_input.get() < 0) {
         return not_started(errno);
     }
-    exec_report.write.reset(above_kept_descriptors(exec_report.write.release(), first_free));
+    exec_report.write.reset(above_kept_descriptors(exec_report.write.release()));
+    ChildSetup setup;
     setup.argv.push_back(const_cast<char*>(request.program.c_str()));
     for (const std::string& argument : request.arguments) {
         setup.argv.push_back(const_cast<char*>(argument.c_str()));
@@ -409,6 +370,15 @@ ChildOutcome run_posix_child(const ChildRequest& request) {
     setup.null_input = null_input.get();
     setup.output = output.write.get();
     setup.errors = errors.write.get();
+    setup.credentials = child_credentials(handed);
+    Fd copy;
+    if (handed >= 0 && !setup.credentials.can_read) {
+        copy.reset(readable_copy(handed, setup.credentials));
+        if (copy.get() < 0) {
+            return not_started(errno);
+        }
+    }
+    setup.handed = copy.get() >= 0 ? copy.get() : handed;
     setup.exec_report = exec_report.write.get();
     if (request.memory_bytes > 0) {
         setup.memory = static_cast<rlim_t>(request.memory_bytes);
