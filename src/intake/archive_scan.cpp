@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "checks/field_table.h"
+#include "intake/era_formats.h"
 #include "platform/system.h"
 #include "verdict/locate.h"
 
@@ -339,7 +340,8 @@ class AnswerGathering {
 }  // namespace
 
 bool may_be_archive(std::string_view first_bytes) {
-    return looks_like_archive(first_bytes) || first_bytes.find('\0') != std::string_view::npos;
+    return looks_like_archive(first_bytes) || era_format_of(first_bytes) != EraFormat::none ||
+           first_bytes.find('\0') != std::string_view::npos;
 }
 
 bool archives_supported() {

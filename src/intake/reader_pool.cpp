@@ -24,13 +24,17 @@ std::string cannot_start_reason() {
            std::string(kReaderInstalledFolder);
 }
 
-// Without a reader, what looks like an archive is one nobody checked; anything else is read as
-// a description.
-ArchiveScan without_reader(HeldFile& file) {
+std::string first_bytes_of(HeldFile& file) {
     std::string first(kArchiveSniffBytes, '\0');
     first.resize(static_cast<std::size_t>(
         std::min<std::uint64_t>(file.size().value_or(0), kArchiveSniffBytes)));
-    if (!file.read_at(0, first).ok() || !looks_like_archive(first)) {
+    return file.read_at(0, first).ok() ? first : std::string();
+}
+
+// Without a reader, what looks like an archive is one nobody checked; anything else is read as
+// a description.
+ArchiveScan without_reader(HeldFile& file) {
+    if (!looks_like_archive(first_bytes_of(file))) {
         return {};
     }
     return unreadable_archive(cannot_start_reason());
@@ -39,7 +43,10 @@ ArchiveScan without_reader(HeldFile& file) {
 }  // namespace
 
 ReaderPool::ReaderPool(System& system, ReaderLimits limits, unsigned most_idle)
-    : system_(system), limits_(limits), most_idle_(most_idle) {}
+    : system_(system),
+      limits_(limits),
+      most_idle_(most_idle),
+      external_(system, limits.time, limits.memory_mib * kBytesPerMib) {}
 
 ReaderPool::~ReaderPool() {
     for (Reader& reader : idle_) {
@@ -48,6 +55,19 @@ ReaderPool::~ReaderPool() {
 }
 
 ArchiveScan ReaderPool::scan(HeldFile& file, const std::string& shown, std::uint64_t most) {
+    const EraFormat era = era_format_of(first_bytes_of(file));
+    if (era != EraFormat::none) {
+        return external_.read(file, shown, era, most);
+    }
+    ArchiveScan scan = scan_with_readers(file, shown, most);
+    if (refused_for_early_zip_method(scan)) {
+        return external_.reread_early_zip(file, shown, std::move(scan), most);
+    }
+    return scan;
+}
+
+ArchiveScan ReaderPool::scan_with_readers(HeldFile& file, const std::string& shown,
+                                          std::uint64_t most) {
     // A reader that went while it was idle cannot take the archive: a new one is asked once.
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::optional<Reader> reader = take();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "intake/archive_scan.h"
+#include "intake/external_reader.h"
 #include "platform/system.h"
 
 namespace pdrchk::lint {
@@ -30,7 +31,9 @@ class ReaderPool {
     ReaderPool(const ReaderPool&) = delete;
     ReaderPool& operator=(const ReaderPool&) = delete;
 
-    // Reads `file` as the archive `shown`. Any thread may call it.
+    // Reads `file` as the archive `shown`: through an external extractor where it is in a
+    // format of the era that libarchive does not read, else through a reader. Any thread may
+    // call it.
     ArchiveScan scan(HeldFile& file, const std::string& shown,
                      std::uint64_t most = kMaxArchiveBytes);
 
@@ -40,6 +43,7 @@ class ReaderPool {
         unsigned archives = 0;
     };
 
+    ArchiveScan scan_with_readers(HeldFile& file, const std::string& shown, std::uint64_t most);
     std::optional<Reader> take();
     void give_back(Reader reader);
     std::unique_ptr<Helper> start() const;
@@ -49,6 +53,7 @@ class ReaderPool {
     System& system_;
     const ReaderLimits limits_;
     const unsigned most_idle_;
+    const ExternalReader external_;
     std::mutex mutex_;
     std::vector<Reader> idle_;
 };

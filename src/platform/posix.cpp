@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/posix_helper.h"
+#include "platform/posix_process.h"
 #include "platform/search_path.h"
 
 namespace pdrchk {
@@ -1338,6 +1339,16 @@ class PosixSystem final : public System {
     std::unique_ptr<Helper> start_helper(const std::string& program,
                                          const std::vector<std::string>& arguments) override {
         return start_posix_helper(program, arguments);
+    }
+
+    ChildOutcome run_child(const ChildRequest& request) override {
+        return run_posix_child(request);
+    }
+
+    std::string find_program(const std::string& name) override {
+        const std::string own = own_path();
+        const std::size_t slash = own.find_last_of('/');
+        return find_posix_program(name, slash == std::string::npos ? "" : own.substr(0, slash + 1));
     }
 
     void ring_bell() override {

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/child_process.h"
+
 namespace pdrchk {
 
 // Success, or a failure with the system's own reason text ("No space left on device").
@@ -333,6 +335,16 @@ class System {
                                                  const std::vector<std::string>& /*arguments*/) {
         return nullptr;
     }
+    // Runs `request` to its end (see platform/child_process.h); not started where this system
+    // runs no programs.
+    virtual ChildOutcome run_child(const ChildRequest& /*request*/) {
+        ChildOutcome outcome;
+        outcome.start_failure = "this system runs no other programs";
+        return outcome;
+    }
+    // The full path of the program `name` (on the PATH's absolute folders, else beside this
+    // program), or empty when it is in neither or this system runs no programs.
+    virtual std::string find_program(const std::string& /*name*/) { return {}; }
 };
 
 }  // namespace pdrchk
