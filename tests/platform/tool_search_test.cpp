@@ -12,29 +12,42 @@ namespace pdrchk {
 namespace {
 
 TEST(ToolSearch, FindsThePathsFirstAbsoluteFolderThenBesideTheProgram) {
+    // The search's fields one by one, not a ToolSearch: MinGW's GCC at -O3 takes the string
+    // of an aggregate in an aggregate in a list for uninitialised.
     struct Case {
-        ToolSearch search;
+        std::string_view path_list;
+        char list_separator;
+        std::string_view separators;
+        std::string own_folder;
         std::set<std::string> there;
         std::string found;
     };
     const std::vector<Case> cases = {
-        {{"/usr/local/bin:/usr/bin", ':', "/", "/opt/pdrchk/"},
+        {"/usr/local/bin:/usr/bin",
+         ':',
+         "/",
+         "/opt/pdrchk/",
          {"/usr/bin/7zz", "/opt/pdrchk/7zz"},
          "/usr/bin/7zz"},
-        {{"/usr/local/bin/:/usr/bin", ':', "/", ""}, {"/usr/local/bin/7zz"}, "/usr/local/bin/7zz"},
-        {{"", ':', "/", "/opt/pdrchk/"}, {"/opt/pdrchk/7zz"}, "/opt/pdrchk/7zz"},
-        {{"", ':', "/", ""}, {"/usr/bin/7zz"}, ""},
-        {{":.:bin:/usr/bin", ':', "/", ""}, {"7zz", "./7zz", "bin/7zz"}, ""},
-        {{"C:\\Tools;relative;D:/7-Zip", ';', "\\/", "C:\\PDRCHK\\"},
+        {"/usr/local/bin/:/usr/bin", ':', "/", "", {"/usr/local/bin/7zz"}, "/usr/local/bin/7zz"},
+        {"", ':', "/", "/opt/pdrchk/", {"/opt/pdrchk/7zz"}, "/opt/pdrchk/7zz"},
+        {"", ':', "/", "", {"/usr/bin/7zz"}, ""},
+        {":.:bin:/usr/bin", ':', "/", "", {"7zz", "./7zz", "bin/7zz"}, ""},
+        {"C:\\Tools;relative;D:/7-Zip",
+         ';',
+         "\\/",
+         "C:\\PDRCHK\\",
          {"D:/7-Zip\\7zz", "C:\\PDRCHK\\7zz"},
          "D:/7-Zip\\7zz"},
-        {{"C:\\Tools;C:", ';', "\\/", "C:\\PDRCHK\\"}, {"C:\\PDRCHK\\7zz"}, "C:\\PDRCHK\\7zz"},
+        {"C:\\Tools;C:", ';', "\\/", "C:\\PDRCHK\\", {"C:\\PDRCHK\\7zz"}, "C:\\PDRCHK\\7zz"},
     };
     for (const Case& each : cases) {
-        EXPECT_EQ(find_tool("7zz", each.search,
+        const ToolSearch search{each.path_list, each.list_separator, each.separators,
+                                each.own_folder};
+        EXPECT_EQ(find_tool("7zz", search,
                             [&](const std::string& path) { return each.there.contains(path); }),
                   each.found)
-            << each.search.path_list;
+            << each.path_list;
     }
 }
 
