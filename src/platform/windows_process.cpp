@@ -127,7 +127,7 @@ PinnedFile pin_handed_file(HeldFile& handed) {
 // for it can end; one instance, first of its name, local only, its client made at once.
 struct OutputPipe {
     Owned ours;
-    Owned childs;
+    Owned theirs;
 };
 
 bool make_output_pipe(OutputPipe& made, std::wstring_view which) {
@@ -145,9 +145,9 @@ bool make_output_pipe(OutputPipe& made, std::wstring_view which) {
         return false;
     }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    made.childs = Owned(
+    made.theirs = Owned(
         ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr));
-    return made.childs.valid();
+    return made.theirs.valid();
 }
 
 Owned null_input() {
@@ -362,13 +362,13 @@ ChildOutcome run_windows_child(const ChildRequest& request) {
     }
     const std::wstring program = to_wide(request.program);
     std::wstring line = command_line(program, arguments);
-    const InheritedHandles inherited({input.get(), output.childs.get(), errors.childs.get()});
+    const InheritedHandles inherited({input.get(), output.theirs.get(), errors.theirs.get()});
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof(startup);
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = input.get();
-    startup.StartupInfo.hStdOutput = output.childs.get();
-    startup.StartupInfo.hStdError = errors.childs.get();
+    startup.StartupInfo.hStdOutput = output.theirs.get();
+    startup.StartupInfo.hStdError = errors.theirs.get();
     startup.lpAttributeList = inherited.list();
     const Owned token = restricted_token();
     PROCESS_INFORMATION started{};
@@ -386,8 +386,8 @@ ChildOutcome run_windows_child(const ChildRequest& request) {
         return not_started(system_reason(error));
     }
     ::ResumeThread(thread.get());
-    output.childs.reset();
-    errors.childs.reset();
+    output.theirs.reset();
+    errors.theirs.reset();
     ChildOutcome outcome;
     outcome.started = true;
     read_until_closed(outcome, request, output.ours.get(), errors.ours.get(), deadline);

@@ -98,7 +98,7 @@ timeout 120 "$wine" app/pdrlint.exe -r hostile --report=hostile.csv --summary-on
 hostile_status=$?
 check "a failing reader fails the run ($hostile_status)" [ "$hostile_status" -eq 1 ]
 check "every submission is counted" grep -q \
-    '^9 descriptions in 8 archives and 1 folder: 3 pass, 0 stamped, 0 fail, 6 unreadable; ' \
+    '^3 descriptions in 8 archives and 1 folder: 3 pass, 0 stamped, 0 fail; 9 submissions: 3 with descriptions, 6 unreadable; ' \
     hostile.out
 row() { grep -qF "$1" hostile.csv; }
 others_pass() {
