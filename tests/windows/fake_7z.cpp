@@ -6,6 +6,7 @@
 //           fake-7z.archive; anything else is an error;
 //   fail    says "ERROR: ARCHIVE : no such luck" and exits 2;
 //   hang, crash, flood  sleep for ever, write through a null pointer, list names without end;
+//   spawn   starts another of itself that sleeps for ever, and says whether it could.
 //   move    tries to rename ARCHIVE and says whether it could.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -95,6 +96,9 @@ int main(int argc, char** argv) {
     // 7-Zip writes what it extracts as it is: no CR before each LF.
     ::_setmode(::_fileno(stdout), _O_BINARY);
     const std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.size() == 1 && words[0] == "--hang") {
+        ::Sleep(INFINITE);
+    }
     std::string mode = contents(beside_me("fake-7z.mode"));
     mode = mode.substr(0, mode.find_first_of(" \r\n"));
     if (mode == "fail") {
@@ -112,6 +116,17 @@ int main(int argc, char** argv) {
         for (;;) {
             put(stdout, "Path = " + names + "\n");
         }
+    }
+    if (mode == "spawn") {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION started{};
+        std::string line = "7z.exe --hang";
+        const bool spawned =
+            ::CreateProcessA(beside_me("7z.exe").c_str(), line.data(), nullptr, nullptr, FALSE, 0,
+                             nullptr, nullptr, &startup, &started) != 0;
+        put(stderr, spawned ? "ERROR: started another\n" : "ERROR: started no other\n");
+        return kFailedStatus;
     }
     if (mode == "move") {
         const std::string archive = archive_of(words);

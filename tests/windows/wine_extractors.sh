@@ -7,7 +7,8 @@
 #  - without 7z.exe the row says to install it, as on Linux without 7zz;
 #  - a 7z.exe that fails (naming the archive), hangs, crashes or floods costs the archive one
 #    row with the reason, and the other submission keeps its verdict;
-#  - the archive's name is held while 7z.exe reads it: 7z.exe cannot rename it.
+#  - the archive's name is held while 7z.exe reads it: 7z.exe cannot rename it;
+#  - what 7z.exe starts ends with its job.
 #
 # usage: wine_extractors.sh WINDOWS_PDRLINT WINDOWS_READER FAKE_7Z LINUX_PDRLINT EXAMPLE_PDR
 set -uo pipefail
@@ -130,12 +131,24 @@ for mode_and_row in "hang|7zz took more than 2 s" \
     }
     check "a 7z.exe that does '$mode' costs its archive one row" rows_as_expected
 done
+# A 7z.exe that starts another: Windows refuses the second process of the job; Wine does not
+# (nor does it keep the job's memory limit), but the job still ends both at the time limit.
+echo spawn > app/fake-7z.mode
+windows_rows spawn.csv --archive-timeout 2
+spawn_row() {
+    grep -Eq '^IN\\GOOD.ARJ,unreadable,,0,0,,,7zz(: started no other| took more than 2 s),' \
+        <(tr -d '\r' < spawn.csv)
+}
+check "a 7z.exe that starts another costs its archive one row" spawn_row
+nothing_left() { ! pgrep -f '7z.exe --hang' > /dev/null; }
+check "what a 7z.exe started ends with it" nothing_left
+
 kept_its_name() { [ -f IN/GOOD.ARJ ] && [ ! -e IN/GOOD.ARJ.MOVED ]; }
 check "the archive kept its name" kept_its_name
 
 if [ "$failed" -ne 0 ]; then
     for shown in linux.csv beside.csv on-path.csv none.csv linux-fail.csv fail.csv \
-        hang.csv crash.csv flood.csv move.csv beside.csv.out; do
+        hang.csv crash.csv flood.csv move.csv spawn.csv beside.csv.out; do
         echo "--- $shown"; head -20 "$shown"
     done
 fi
