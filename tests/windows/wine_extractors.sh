@@ -40,7 +40,8 @@ check() { # check NAME CONDITION...
     if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
 }
 
-scratch=$(mktemp -d)
+# A space in every path that 7z.exe is given, for the quoting of its command line.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine extractors.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"  # run as root, the Linux pdrlint runs its extractor as nobody
 cd "$scratch" || exit 1
