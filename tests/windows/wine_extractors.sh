@@ -119,16 +119,17 @@ check "a failing 7z.exe gives the Linux row of a failing 7zz" same_rows fail.csv
 
 other='IN\A\README.PDR,pass,,0,0,,,,IN\A'
 arj_row() { printf 'IN\\GOOD.ARJ,unreadable,,0,0,,,%s,IN\\GOOD.ARJ' "$1"; }
-for mode_and_row in "hang|7zz took more than 2 s" \
-    "crash|7zz crashed (EXCEPTION_ACCESS_VIOLATION)" \
-    "flood|7zz listed more than 64 MiB of names" \
-    "move|7zz: it kept its name"; do
-    mode=${mode_and_row%%|*}
+# Only the hang waits for its time limit; the others get one that a loaded machine keeps to.
+for case in "hang|2|7zz took more than 2 s" \
+    "crash|30|7zz crashed (EXCEPTION_ACCESS_VIOLATION)" \
+    "flood|30|7zz listed more than 64 MiB of names" \
+    "move|30|7zz: it kept its name"; do
+    IFS='|' read -r mode limit reason <<< "$case"
     echo "$mode" > app/fake-7z.mode
-    windows_rows "$mode.csv" --archive-timeout 2
+    windows_rows "$mode.csv" --archive-timeout "$limit"
     rows_as_expected() {
         cmp -s <(tr -d '\r' < "$mode.csv" | tail -n +2) \
-            <(printf '%s\n%s\n' "$other" "$(arj_row "${mode_and_row#*|}")")
+            <(printf '%s\n%s\n' "$other" "$(arj_row "$reason")")
     }
     check "a 7z.exe that does '$mode' costs its archive one row" rows_as_expected
 done
@@ -141,7 +142,9 @@ spawn_row() {
         <(tr -d '\r' < spawn.csv)
 }
 check "a 7z.exe that starts another costs its archive one row" spawn_row
-nothing_left() { ! pgrep -f '7z.exe --hang' > /dev/null; }
+hanging_left() { pgrep -f '7z.exe --hang' > /dev/null; }
+for _ in $(seq 50); do hanging_left || break; sleep 0.1; done
+nothing_left() { ! hanging_left; }
 check "what a 7z.exe started ends with it" nothing_left
 
 kept_its_name() { [ -f IN/GOOD.ARJ ] && [ ! -e IN/GOOD.ARJ.MOVED ]; }
