@@ -16,7 +16,9 @@ namespace pdrchk {
 
 class HeldFile;
 
-// Where the child finds the handed file: its descriptor 3, by this name.
+// Where the child finds the handed file: its descriptor 3, by this name. Windows hands no
+// descriptors: there an argument of this name becomes the file's own path, held under that
+// name while the child runs, and the path in the child's errors becomes this name again.
 inline constexpr int kHandedDescriptor = 3;
 inline constexpr std::string_view kHandedFileName = "/dev/fd/3";
 

@@ -4,6 +4,7 @@
 #include "platform/native.h"
 #include "platform/path_folder.h"
 #include "platform/windows_helper.h"
+#include "platform/windows_process.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -957,6 +958,17 @@ class WindowsSystem final : public System {
     std::unique_ptr<Helper> start_helper(const std::string& program,
                                          const std::vector<std::string>& arguments) override {
         return start_windows_helper(program, arguments);
+    }
+
+    ChildOutcome run_child(const ChildRequest& request) override {
+        return run_windows_child(request);
+    }
+
+    std::string find_program(const std::string& name) override {
+        const std::string own = own_path();
+        const std::size_t separator = own.find_last_of("\\/");
+        return find_windows_program(
+            name, separator == std::string::npos ? "" : own.substr(0, separator + 1));
     }
 
   private:

@@ -6,14 +6,6 @@
 // in front of the request; each message of the parent starts with that value (0 for none).
 #include "platform/windows_helper.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -22,6 +14,7 @@
 #include <utility>
 
 #include "platform/windows_helper_codes.h"
+#include "platform/windows_start.h"
 
 namespace pdrchk {
 namespace {
@@ -30,78 +23,6 @@ constexpr std::chrono::milliseconds kGoingWait{2000};  // for a helper told to g
 // How long the frames of a helper that has ended may take to be read.
 constexpr DWORD kLastWordsMs = 100;
 constexpr DWORD kPipeBytes = 256 * 1024;
-// The mandatory label of a low-integrity process (S-1-16-4096).
-constexpr DWORD kLowIntegrityRid = SECURITY_MANDATORY_LOW_RID;
-
-std::wstring to_wide(std::string_view utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int length =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          length);
-    return wide;
-}
-
-// Owns a kernel handle; null and INVALID_HANDLE_VALUE both mean none.
-class Owned {
-  public:
-    Owned() = default;
-    explicit Owned(HANDLE handle) : handle_(handle) {}
-    Owned(Owned&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Owned& operator=(Owned&& other) noexcept {
-        reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    ~Owned() { reset(); }
-
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    HANDLE* out() { return &handle_; }
-    void reset(HANDLE handle = nullptr) {
-        if (valid()) {
-            ::CloseHandle(handle_);
-        }
-        handle_ = handle;
-    }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
-
-// A command line that the C runtime splits back into exactly `words`.
-std::wstring quoted(const std::wstring& word) {
-    if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        return word;
-    }
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : word) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out.push_back(c);
-    }
-    out.append(backslashes * 2, L'\\');
-    out.push_back(L'"');
-    return out;
-}
-
-std::wstring command_line(const std::wstring& program, const std::vector<std::string>& arguments) {
-    std::wstring line = quoted(program);
-    for (const std::string& argument : arguments) {
-        line += L' ';
-        line += quoted(to_wide(argument));
-    }
-    return line;
-}
 
 // Windows runs only a program named with its extension.
 std::wstring program_file(const std::string& program) {
@@ -112,92 +33,6 @@ std::wstring program_file(const std::string& program) {
     }
     return wide;
 }
-
-// A job that ends the helper when pdrlint's handle to it closes (pdrlint ending in any way
-// included), holds one process at most and keeps it from the desktop, the clipboard and the
-// system's settings.
-Owned helper_job() {
-    Owned job(::CreateJobObjectW(nullptr, nullptr));
-    if (!job.valid()) {
-        return {};
-    }
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
-                                              JOB_OBJECT_LIMIT_ACTIVE_PROCESS |
-                                              JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
-    limits.BasicLimitInformation.ActiveProcessLimit = 1;
-    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
-                                   sizeof(limits))) {
-        return {};
-    }
-    JOBOBJECT_BASIC_UI_RESTRICTIONS ui{};
-    ui.UIRestrictionsClass = JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT_DISPLAYSETTINGS |
-                             JOB_OBJECT_UILIMIT_EXITWINDOWS | JOB_OBJECT_UILIMIT_GLOBALATOMS |
-                             JOB_OBJECT_UILIMIT_HANDLES | JOB_OBJECT_UILIMIT_READCLIPBOARD |
-                             JOB_OBJECT_UILIMIT_SYSTEMPARAMETERS |
-                             JOB_OBJECT_UILIMIT_WRITECLIPBOARD;
-    // Not every system keeps UI limits (Wine does not); the job's other limits still hold.
-    ::SetInformationJobObject(job.get(), JobObjectBasicUIRestrictions, &ui, sizeof(ui));
-    return job;
-}
-
-// pdrlint's own token without its privileges and groups that grant more than a user has, at
-// low integrity, so that the helper can write nowhere the user's files are; nothing where the
-// system makes no restricted token (the helper then runs with pdrlint's rights, in its job).
-Owned restricted_token() {
-    Owned own;
-    if (!::OpenProcessToken(
-            ::GetCurrentProcess(),
-            TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT,
-            own.out())) {
-        return {};
-    }
-    Owned restricted;
-    if (!::CreateRestrictedToken(own.get(), DISABLE_MAX_PRIVILEGE | LUA_TOKEN, 0, nullptr, 0,
-                                 nullptr, 0, nullptr, restricted.out())) {
-        return {};
-    }
-    SID_IDENTIFIER_AUTHORITY label = SECURITY_MANDATORY_LABEL_AUTHORITY;
-    PSID low = nullptr;
-    if (!::AllocateAndInitializeSid(&label, 1, kLowIntegrityRid, 0, 0, 0, 0, 0, 0, 0, &low)) {
-        return {};
-    }
-    TOKEN_MANDATORY_LABEL level{};
-    level.Label.Attributes = SE_GROUP_INTEGRITY;
-    level.Label.Sid = low;
-    const BOOL lowered = ::SetTokenInformation(restricted.get(), TokenIntegrityLevel, &level,
-                                               sizeof(level) + ::GetLengthSid(low));
-    ::FreeSid(low);
-    return lowered ? std::move(restricted) : Owned{};
-}
-
-// The attribute list that lets the helper inherit exactly `handles`.
-class InheritedHandles {
-  public:
-    explicit InheritedHandles(std::array<HANDLE, 2> handles) : handles_(handles) {
-        SIZE_T size = 0;
-        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        storage_.resize(size);
-        list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-        ok_ = ::InitializeProcThreadAttributeList(list_, 1, 0, &size) &&
-              ::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                          handles_.data(), sizeof(handles_), nullptr, nullptr);
-    }
-    InheritedHandles(const InheritedHandles&) = delete;
-    InheritedHandles& operator=(const InheritedHandles&) = delete;
-    ~InheritedHandles() {
-        if (ok_) {
-            ::DeleteProcThreadAttributeList(list_);
-        }
-    }
-    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return ok_ ? list_ : nullptr; }
-
-  private:
-    std::array<HANDLE, 2> handles_;
-    std::vector<char> storage_;
-    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-    bool ok_ = false;
-};
 
 HelperEnding ending_of(DWORD code) {
     HelperEnding ending;
@@ -384,7 +219,7 @@ std::unique_ptr<Helper> start_windows_helper(const std::string& program,
     if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
         return nullptr;
     }
-    Owned job = helper_job();
+    Owned job = limited_job(0);
     Owned helper_in;
     Owned requests;
     Owned frames;
