@@ -342,16 +342,57 @@ bool names_file(int folder, const std::string& name, const FileId& id) {
     return info && S_ISREG(info->st_mode) && id_of(*info) == id;
 }
 
+// A lease on the held file for the length of a commit: the system holds back any other
+// program's open of the file until the lease is let go and tells this one, so that an open that
+// found the original under its name just before the exchange is seen in time to give the name
+// back. Where none can be taken (the file is open elsewhere, as by another run waiting for the
+// lock, or it is on another file system, or has another owner) the checks alone stand guard.
+class CommitLease {
+  public:
+    explicit CommitLease(int fd) : fd_(fd) {
+#if defined(__linux__) && defined(F_SETLEASE)
+        // The notice of an open goes by a signal whose default is to be ignored: it is asked
+        // for, not waited on.
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_SETSIG, SIGURG) == 0 &&
+                ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+#endif
+    }
+    CommitLease(const CommitLease&) = delete;
+    CommitLease& operator=(const CommitLease&) = delete;
+    ~CommitLease() {
+#if defined(__linux__) && defined(F_SETLEASE)
+        if (held_) {
+            ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        }
+#endif
+    }
+
+    // Has another program started to open the file since the lease was taken?
+    bool broken() const {
+#if defined(__linux__) && defined(F_GETLEASE)
+        return held_ && ::fcntl(fd_, F_GETLEASE) != F_WRLCK;
+#else
+        return false;
+#endif
+    }
+
+  private:
+    int fd_;
+    bool held_ = false;
+};
+
 // A hidden file that takes a name when committed: a copy of a held file, or a new file such as
 // a report. It lives in the folder that was opened once; every step names it relative to that
 // folder, and none follows a link. While it exists it is locked, so that a later run can tell
 // it from a copy left by a run that was killed.
 class PosixReplacement final : public Replacement {
   public:
-    PosixReplacement(int folder, std::string target_name, std::optional<FileId> original)
+    PosixReplacement(int folder, std::string target_name, std::optional<FileId> original,
+                     int held = -1)
         : folder_(::fcntl(folder, F_DUPFD_CLOEXEC, 0)),
           target_name_(std::move(target_name)),
-          original_(original) {}
+          original_(original),
+          held_(held < 0 ? -1 : ::fcntl(held, F_DUPFD_CLOEXEC, 0)) {}
     ~PosixReplacement() override {
         if (fd_.get() >= 0 && !placed_ && !keep_hidden_) {
             ::unlinkat(folder_.get(), copy_name_.c_str(), 0);
@@ -406,13 +447,15 @@ class PosixReplacement final : public Replacement {
     // Elsewhere the check right before the rename is the last.
     IoStatus commit_unless_changed(const std::function<bool()>& unchanged, bool& changed) override {
         RenameWindow window(slot_);
+        const CommitLease lease(held_.get());
         changed =
             !original_ || !names_file(folder_.get(), target_name_, *original_) || !unchanged();
         if (changed) {
             return IoStatus::failure("changed");
         }
         if (exchange() == 0) {
-            changed = !names_file(folder_.get(), copy_name_, *original_) || !unchanged();
+            changed = !names_file(folder_.get(), copy_name_, *original_) || !unchanged() ||
+                      lease.broken();
             if (!changed) {
                 ::unlinkat(folder_.get(), copy_name_.c_str(), 0);
                 window.hidden_file_gone();
@@ -484,6 +527,7 @@ class PosixReplacement final : public Replacement {
     ScopedFd folder_;
     std::string target_name_;
     std::optional<FileId> original_;
+    ScopedFd held_;  // the original's own handle, shared, to lease it during the commit
     std::string copy_name_;
     ScopedFd fd_{-1};
     int slot_ = PendingRemovals::kNoSlot;
@@ -730,8 +774,8 @@ class PosixHeldFile final : public HeldFile {
         if (::fstat(fd_.get(), &info) != 0) {
             return replacement_failure(ReplacementFault::cannot_create, errno);
         }
-        auto replacement =
-            std::make_unique<PosixReplacement>(place_.folder.get(), place_.name, id_of(info));
+        auto replacement = std::make_unique<PosixReplacement>(place_.folder.get(), place_.name,
+                                                              id_of(info), fd_.get());
         int error_number = 0;
         if (!replacement->create(kCopyKind, error_number)) {
             return replacement_failure(ReplacementFault::cannot_create, error_number);

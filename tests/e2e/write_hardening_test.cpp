@@ -246,6 +246,28 @@ TEST_F(WriteHardening, EditWithoutALockIsNeverLost) {
     }
 }
 
+// Another program that holds the file open for writing through a whole run, without a lock,
+// keeps no run from writing it: the runs write as they do when nobody else has it open.
+TEST_F(WriteHardening, FileOpenInAnotherProgramIsStillWritten) {
+    struct Case {
+        fs::path program;
+        std::vector<std::string> arguments;
+        std::string original;
+        std::string written;
+    };
+    write_file(work_ / "TESTPROG.EXE", "");
+    for (const Case& c : {Case{linter_, {"--fix"}, kFixable, kText},
+                          Case{program_, {}, kText + kTail, kText + kStamp + kTail}}) {
+        write_file(description(), c.original);
+        const int holder = ::open(description().c_str(), O_WRONLY);
+        ASSERT_GE(holder, 0);
+        launch({c.program, c.arguments, work_});
+        ::close(holder);
+        EXPECT_EQ(read_file(description()), c.written) << c.program;
+        EXPECT_TRUE(hidden_names(work_).empty()) << c.program;
+    }
+}
+
 TEST_F(WriteHardening, CopyOfAKilledRunIsRemovedByTheNext) {
     const std::string original = kText + "\x1a" + std::string(std::size_t{50} << 20, 'd');
     const fs::path locked = work_ / ".README.PDR.stamp-LIVE01";  // a copy that a run holds
