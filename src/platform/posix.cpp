@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -80,10 +81,24 @@ class ScopedFd {
     int fd_;
 };
 
+// A non-blocking open refused by another run's lease is tried again this often, this far apart.
+constexpr int kLeaseWaits = 2000;
+constexpr std::chrono::milliseconds kLeasePause{1};
+
 // Opens `path` without blocking and keeps it only when it is a regular file, so that a FIFO or
 // a device put in the file's place can never stall the run.
 int open_regular(const std::string& path, int access, int& error_number, int folder = AT_FDCWD) {
-    ScopedFd fd(::openat(folder, path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const auto open_once = [&] {
+        return ::openat(folder, path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    };
+    int opened = open_once();
+    // A regular file answers a non-blocking open with EWOULDBLOCK while another run's commit
+    // holds a lease on it; the commit gives the file back within moments.
+    for (int pause = 0; opened < 0 && errno == EWOULDBLOCK && pause < kLeaseWaits; ++pause) {
+        std::this_thread::sleep_for(kLeasePause);
+        opened = open_once();
+    }
+    ScopedFd fd(opened);
     if (fd.get() < 0) {
         error_number = errno;
         return -1;
@@ -97,7 +112,7 @@ int open_regular(const std::string& path, int access, int& error_number, int fol
         error_number = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
-    return fd.release();  // O_NONBLOCK changes nothing for a regular file
+    return fd.release();
 }
 
 // Errors that mean "not for writing" rather than "not at all".
@@ -307,6 +322,10 @@ constexpr std::string_view kNewKind = "new";
 constexpr std::string_view kKeptKind = "kept";
 constexpr std::size_t kRandomChars = 6;
 constexpr int kCopyNameTries = 100;
+// How often a commit looks again after another program opened the original while it was
+// exchanged, and how long it gives that program to write first.
+constexpr int kCommitAttempts = 3;
+constexpr std::chrono::milliseconds kOpenerGrace{10};
 
 std::string hidden_prefix(const std::string& name, std::string_view kind) {
     return "." + name + "." + std::string(kind) + "-";
@@ -447,42 +466,64 @@ class PosixReplacement final : public Replacement {
     // Elsewhere the check right before the rename is the last.
     IoStatus commit_unless_changed(const std::function<bool()>& unchanged, bool& changed) override {
         RenameWindow window(slot_);
-        const CommitLease lease(held_.get());
-        changed =
-            !original_ || !names_file(folder_.get(), target_name_, *original_) || !unchanged();
-        if (changed) {
-            return IoStatus::failure("changed");
-        }
-        if (exchange() == 0) {
-            changed = !names_file(folder_.get(), copy_name_, *original_) || !unchanged() ||
-                      lease.broken();
-            if (!changed) {
-                ::unlinkat(folder_.get(), copy_name_.c_str(), 0);
-                window.hidden_file_gone();
-                placed_ = true;
-                return IoStatus::success();
+        for (int attempt = 1;; ++attempt) {
+            bool opened = false;
+            const IoStatus status = commit_once(unchanged, window, changed, opened);
+            if (!opened) {
+                return status;
             }
-            if (exchange() != 0) {
-                // The name keeps the copy, and the changed file stays under the hidden name. It
-                // is moved to a name that no later run takes for a leftover copy to remove.
-                const IoStatus why = errno_status(errno);
-                keep_hidden_ = true;
-                window.hidden_file_gone();
-                set_aside();
-                return why;
+            if (attempt == kCommitAttempts) {
+                changed = true;
+                return status;
             }
-            return IoStatus::failure("changed");
+            // Another program opened the original while it was exchanged, and has it back under
+            // its name now that the lease is let go: an editor writes (and the next look sees
+            // it), while a reader, or a second run waiting for the lock, changes nothing.
+            std::this_thread::sleep_for(kOpenerGrace);
         }
-        if (!exchange_unsupported(errno)) {
-            return errno_status(errno);
-        }
-        return rename_into_place(window);
     }
 
     IoStatus sync_folder() override { return sync_fd(folder_.get()); }
 
   private:
     std::string kept_aside() const override { return kept_aside_; }
+
+    // One try at the exchange, under a lease on the original: `opened` when another program
+    // opened the original meanwhile, which then has its name back, as with a change.
+    IoStatus commit_once(const std::function<bool()>& unchanged, RenameWindow& window,
+                         bool& changed, bool& opened) {
+        const CommitLease lease(held_.get());
+        changed =
+            !original_ || !names_file(folder_.get(), target_name_, *original_) || !unchanged();
+        if (changed) {
+            return IoStatus::failure("changed");
+        }
+        if (exchange() != 0) {
+            if (!exchange_unsupported(errno)) {
+                return errno_status(errno);
+            }
+            return rename_into_place(window);
+        }
+        changed = !names_file(folder_.get(), copy_name_, *original_) || !unchanged();
+        if (!changed && !lease.broken()) {
+            ::unlinkat(folder_.get(), copy_name_.c_str(), 0);
+            window.hidden_file_gone();
+            placed_ = true;
+            return IoStatus::success();
+        }
+        if (exchange() != 0) {
+            // The name keeps the copy, and the changed file stays under the hidden name. It
+            // is moved to a name that no later run takes for a leftover copy to remove.
+            const IoStatus why = errno_status(errno);
+            changed = true;
+            keep_hidden_ = true;
+            window.hidden_file_gone();
+            set_aside();
+            return why;
+        }
+        opened = !changed;
+        return IoStatus::failure("changed");
+    }
 
     // The copy takes the target's name in one rename, inside an open rename window.
     IoStatus rename_into_place(RenameWindow& window) {

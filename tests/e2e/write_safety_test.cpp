@@ -84,7 +84,7 @@ TEST_F(WriteSafety, TwoRunsAtOnceStampOnce) {
             const Ran a = finish(first);
             const Ran b = finish(second);
             const std::string file = read_file(description());
-            ASSERT_EQ(count_of(file, kStamp), 1U) << "pair " << pair;
+            ASSERT_EQ(count_of(file, kStamp), 1U) << "pair " << pair << ":\n" << a.out << b.out;
             ASSERT_EQ(file, kText + kStamp + c.original.substr(kText.size())) << "pair " << pair;
             const bool a_stamped = a.out.find(kVerifiedLine) != std::string::npos;
             const bool b_stamped = b.out.find(kVerifiedLine) != std::string::npos;
