@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <limits>
 #include <optional>
 
 namespace pdrchk::lsp {
@@ -30,7 +31,11 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// A decimal count, capped just past the largest message kept, so no number overflows.
+constexpr std::size_t kLargestCount = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kDecimalBase = 10;
+
+// A decimal count, held exactly so that a message past the cap is passed over whole, and
+// saturated where it would overflow: such a message runs to the end of the stream anyway.
 std::optional<std::size_t> content_length_of(std::string_view value) {
     value = trimmed(value);
     if (value.empty()) {
@@ -41,7 +46,9 @@ std::optional<std::size_t> content_length_of(std::string_view value) {
         if (c < '0' || c > '9') {
             return std::nullopt;
         }
-        length = std::min(length * 10 + static_cast<std::size_t>(c - '0'), kMaxMessageBytes + 1);
+        const auto digit = static_cast<std::size_t>(c - '0');
+        length = length > (kLargestCount - digit) / kDecimalBase ? kLargestCount
+                                                                 : length * kDecimalBase + digit;
     }
     return length;
 }
