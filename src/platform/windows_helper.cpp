@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "platform/windows_helper_codes.h"
+#include "platform/windows_text.h"
 
 namespace pdrchk {
 namespace {
@@ -32,18 +33,6 @@ constexpr DWORD kLastWordsMs = 100;
 constexpr DWORD kPipeBytes = 256 * 1024;
 // The mandatory label of a low-integrity process (S-1-16-4096).
 constexpr DWORD kLowIntegrityRid = SECURITY_MANDATORY_LOW_RID;
-
-std::wstring to_wide(std::string_view utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int length =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          length);
-    return wide;
-}
 
 // Owns a kernel handle; null and INVALID_HANDLE_VALUE both mean none.
 class Owned {
