@@ -13,6 +13,7 @@
 
 #include "format/report.h"
 #include "format/utf8.h"
+#include "intake/archive_scan.h"
 #include "intake/intake_run.h"
 #include "intake/report_file.h"
 #include "intake/submission_check.h"
@@ -27,7 +28,6 @@ constexpr std::size_t kWriteBytes = 64 * 1024;
 constexpr double kNanosecondsPerSecond = 1e9;
 constexpr std::string_view kCsvRecordEnd = "\r\n";
 constexpr char kJsonRecordEnd = '\n';
-constexpr char kArchiveEntryMark = '!';
 
 enum class Got { record, end, truncated, failed };
 
@@ -152,7 +152,7 @@ void count_kind(std::span<const ReportRow> rows, Tally& tally) {
         return row.path.size() > submission.size() && row.path.starts_with(submission) &&
                marks.find(row.path[submission.size()]) != std::string_view::npos;
     };
-    const std::string_view entry_mark(&kArchiveEntryMark, 1);
+    const std::string_view entry_mark(&kInnerSeparator, 1);
     if (first.verdict == RowVerdict::not_an_archive) {
         ++tally.others;
     } else if (std::any_of(rows.begin(), rows.end(),
