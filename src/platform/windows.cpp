@@ -6,13 +6,7 @@
 #include "platform/windows_helper.h"
 #include "platform/windows_text.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 // Needs the types of windows.h.
 #include <shellapi.h>

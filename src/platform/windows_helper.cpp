@@ -6,13 +6,7 @@
 // in front of the request; each message of the parent starts with that value (0 for none).
 #include "platform/windows_helper.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <algorithm>
 #include <array>
