@@ -112,8 +112,6 @@ constexpr std::string_view kSarifSchema =
 constexpr std::string_view kSarifVersion = "2.1.0";
 constexpr std::string_view kToolName = "pdrlint";
 constexpr std::string_view kColumnKind = "utf16CodeUnits";
-constexpr char32_t kFirstSupplementary = 0x10000;
-constexpr int kSupplementaryUnits = 2;  // a surrogate pair
 
 // RFC 3986 unreserved characters, sub-delimiters, "@" and the folder separator.
 constexpr bool stays_in_uri(char c) {
@@ -121,14 +119,6 @@ constexpr bool stays_in_uri(char c) {
     const bool digit = c >= '0' && c <= '9';
     return letter || digit ||
            std::string_view("-._~!$&'()*+,;=@/").find(c) != std::string_view::npos;
-}
-
-int utf16_units(std::string_view bytes, std::size_t at, std::size_t length) {
-    if (length == 1) {
-        return 1;
-    }
-    const std::optional<Utf8Character> character = multibyte_character_at(bytes, at);
-    return character && character->code_point >= kFirstSupplementary ? kSupplementaryUnits : 1;
 }
 
 std::string sarif_message(const LintFinding& finding) {
@@ -363,24 +353,10 @@ int utf16_column(std::string_view line, int byte_column, ColumnEdge edge) {
     if (byte_column <= 0) {
         return byte_column;
     }
-    const auto target = static_cast<std::size_t>(byte_column - 1);  // bytes before the column
-    int units = 0;
-    std::size_t at = 0;
-    while (at < target && at < line.size()) {
-        const std::size_t length = character_length_at(line, at);
-        if (at + length > target) {
-            // The column falls inside this character: a start is the character's own column,
-            // an exclusive end the one after it.
-            if (edge == ColumnEdge::exclusive_end) {
-                units += utf16_units(line, at, length);
-            }
-            return units + 1;
-        }
-        units += utf16_units(line, at, length);
-        at += length;
-    }
-    units += static_cast<int>(target - at);  // past the known bytes: one unit each
-    return units + 1;
+    // Bytes before the column; a column inside a character is that character's own as a
+    // start, the one after it as an exclusive end.
+    const auto before = static_cast<std::size_t>(byte_column - 1);
+    return units_before(line, before, TextUnits::utf16, edge == ColumnEdge::exclusive_end) + 1;
 }
 
 std::string uri_reference(std::string_view file) {

@@ -14,7 +14,6 @@
 namespace pdrchk::lint {
 namespace {
 
-constexpr char kInnerSeparator = '!';
 constexpr std::size_t kReceiveBytes = 64 * 1024;
 
 struct Frame {
@@ -166,45 +165,6 @@ class EntryStream final : public HeldFile {
     std::string fault_;
 };
 
-std::string folder_part(std::string_view name) {
-    const std::size_t slash = name.find_last_of('/');
-    return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
-}
-
-// Gives each description the names of the files in its folder, sorted. The files are
-// sorted by folder once and each folder is then found by a search, so an archive of many
-// descriptions takes no time that grows with their number times the files'.
-void give_neighbours(std::vector<ArchivedDescription>& descriptions,
-                     const std::vector<std::string>& names, const std::vector<std::string>& files) {
-    using Placed = std::pair<std::string_view, std::string_view>;  // folder, name in it
-    std::vector<Placed> placed;
-    placed.reserve(files.size());
-    for (const std::string& file : files) {
-        const std::size_t cut = folder_part(file).size();
-        if (cut < file.size()) {
-            placed.emplace_back(std::string_view(file).substr(0, cut),
-                                std::string_view(file).substr(cut));
-        }
-    }
-    std::sort(placed.begin(), placed.end());
-    struct ByFolder {
-        bool operator()(const Placed& file, std::string_view folder) const {
-            return file.first < folder;
-        }
-        bool operator()(std::string_view folder, const Placed& file) const {
-            return folder < file.first;
-        }
-    };
-    for (std::size_t n = 0; n < descriptions.size(); ++n) {
-        const std::string folder = folder_part(names[n]);
-        const auto [first, last] =
-            std::equal_range(placed.begin(), placed.end(), std::string_view(folder), ByFolder{});
-        for (auto file = first; file != last; ++file) {
-            descriptions[n].neighbours.emplace_back(file->second);
-        }
-    }
-}
-
 // Gathers one archive's answer from its frames.
 class AnswerGathering {
   public:
@@ -338,6 +298,44 @@ class AnswerGathering {
 };
 
 }  // namespace
+
+std::string folder_part(std::string_view name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
+}
+
+// The files are sorted by folder once and each folder is then found by a search, so an archive of
+// many descriptions takes no time that grows with their number times the files'.
+void give_neighbours(std::vector<ArchivedDescription>& descriptions,
+                     const std::vector<std::string>& names, const std::vector<std::string>& files) {
+    using Placed = std::pair<std::string_view, std::string_view>;  // folder, name in it
+    std::vector<Placed> placed;
+    placed.reserve(files.size());
+    for (const std::string& file : files) {
+        const std::size_t cut = folder_part(file).size();
+        if (cut < file.size()) {
+            placed.emplace_back(std::string_view(file).substr(0, cut),
+                                std::string_view(file).substr(cut));
+        }
+    }
+    std::sort(placed.begin(), placed.end());
+    struct ByFolder {
+        bool operator()(const Placed& file, std::string_view folder) const {
+            return file.first < folder;
+        }
+        bool operator()(std::string_view folder, const Placed& file) const {
+            return folder < file.first;
+        }
+    };
+    for (std::size_t n = 0; n < descriptions.size(); ++n) {
+        const std::string folder = folder_part(names[n]);
+        const auto [first, last] =
+            std::equal_range(placed.begin(), placed.end(), std::string_view(folder), ByFolder{});
+        for (auto file = first; file != last; ++file) {
+            descriptions[n].neighbours.emplace_back(file->second);
+        }
+    }
+}
 
 bool may_be_archive(std::string_view first_bytes) {
     return looks_like_archive(first_bytes) || era_format_of(first_bytes) != EraFormat::none ||

@@ -40,6 +40,17 @@ struct ArchiveScan {
     std::vector<std::string> unread_names = {};
 };
 
+// Between an archive's name and an entry's in the names of rows: "cd.zip!DISK01/README.PDR".
+inline constexpr char kInnerSeparator = '!';
+
+// The folder of an entry's name, its last '/' included; empty for an entry at the top.
+std::string folder_part(std::string_view name);
+
+// Gives each description, whose entry's name is the same place of `names`, the names of the
+// files of `files` in its folder, sorted.
+void give_neighbours(std::vector<ArchivedDescription>& descriptions,
+                     const std::vector<std::string>& names, const std::vector<std::string>& files);
+
 // Whether this build reads archives at all.
 bool archives_supported();
 // Said once when an archive is named in a build without archives, and the reason in the row

@@ -14,7 +14,6 @@
 namespace pdrchk::lint {
 namespace {
 
-constexpr char kInnerSeparator = '!';
 constexpr std::string_view kNomarchWildcards = "*?";
 constexpr std::string_view kTwoOfOneName =
     "the archive holds more than one entry of this name; its extractor cannot tell them apart";
@@ -57,11 +56,6 @@ std::vector<ListedEntry> parse_listing(EraFormat format, std::string_view output
     return format == EraFormat::arc ? parse_nomarch_listing(output) : parse_7zz_listing(output);
 }
 
-std::string folder_part(std::string_view name) {
-    const std::size_t slash = name.find_last_of('/');
-    return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
-}
-
 ArchiveScan unreadable(std::string reason) {
     ArchiveScan scan;
     scan.is_archive = true;
@@ -90,20 +84,6 @@ std::vector<std::string> bounded_files(const std::vector<ListedEntry>& entries,
         files.push_back(entry.name);
     }
     return files;
-}
-
-std::vector<std::string> neighbours_of(const std::string& name,
-                                       const std::vector<std::string>& files) {
-    const std::string folder = folder_part(name);
-    std::vector<std::string> beside;
-    for (const std::string& file : files) {
-        if (file.size() > folder.size() && file.starts_with(folder) &&
-            file.find('/', folder.size()) == std::string::npos) {
-            beside.push_back(file.substr(folder.size()));
-        }
-    }
-    std::sort(beside.begin(), beside.end());
-    return beside;
 }
 
 // How many of the files bear each description's name: the extractor picks entries by name, so
@@ -276,6 +256,7 @@ ArchiveScan ExternalReader::read(HeldFile& file, const std::string& shown, EraFo
     }
     std::uint64_t left = most;
     const std::map<std::string, int> counts = description_counts(files);
+    std::vector<std::string> read_names;  // the entries of the descriptions, in their order
     for (const std::string& name : files) {
         if (!counts.contains(name)) {
             continue;
@@ -297,9 +278,10 @@ ArchiveScan ExternalReader::read(HeldFile& file, const std::string& shown, EraFo
             found = extract_description(run, format, shown, name, cap, decompressed);
             left -= std::min(left, decompressed);
         }
-        found.neighbours = neighbours_of(name, files);
         scan.descriptions.push_back(std::move(found));
+        read_names.push_back(name);
     }
+    give_neighbours(scan.descriptions, read_names, files);
     return scan;
 }
 

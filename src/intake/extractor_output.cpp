@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "intake/reader_protocol.h"
+#include "layout/text.h"
 #include "platform/child_process.h"
 
 namespace pdrchk::lint {
@@ -29,23 +30,13 @@ void for_each_line(std::string_view text, Each each) {
     }
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    return text;
-}
-
 // The line without the handed file's name, which tells the reader of a row nothing.
 std::string without_handed_name(std::string_view line) {
     std::string kept(line);
     for (std::size_t at; (at = kept.find(kHandedFileName)) != std::string::npos;) {
         kept.erase(at, kHandedFileName.size());
     }
-    const std::string_view left = trimmed(kept);
+    const std::string_view left = trim_blanks(kept);
     return left.find_first_not_of(" :") == std::string_view::npos ? std::string()
                                                                   : std::string(left);
 }
@@ -87,7 +78,7 @@ std::vector<ListedEntry> parse_nomarch_listing(std::string_view output) {
     std::vector<ListedEntry> entries;
     for_each_line(output, [&](std::string_view line) {
         const std::size_t tab = line.find('\t');
-        const std::string_view name = trimmed(line.substr(0, tab));
+        const std::string_view name = trim_blanks(line.substr(0, tab));
         if (tab != std::string_view::npos && !name.empty()) {
             entries.push_back({std::string(name)});
         }
@@ -105,7 +96,7 @@ std::string extractor_complaint(std::string_view errors, bool listed_only) {
     std::string last_line;
     bool under_header = false;
     for_each_line(errors, [&](std::string_view line) {
-        const std::string_view text = trimmed(line);
+        const std::string_view text = trim_blanks(line);
         if (text.empty()) {
             under_header = false;
             return;

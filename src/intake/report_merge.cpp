@@ -13,6 +13,7 @@
 
 #include "format/report.h"
 #include "format/utf8.h"
+#include "intake/archive_scan.h"
 #include "intake/intake_run.h"
 #include "intake/report_file.h"
 #include "intake/submission_check.h"
@@ -27,7 +28,6 @@ constexpr std::size_t kWriteBytes = 64 * 1024;
 constexpr double kNanosecondsPerSecond = 1e9;
 constexpr std::string_view kCsvRecordEnd = "\r\n";
 constexpr char kJsonRecordEnd = '\n';
-constexpr char kArchiveEntryMark = '!';
 
 enum class Got { record, end, truncated, failed };
 
@@ -50,12 +50,15 @@ class RecordReader {
             if (const std::optional<std::size_t> end = record_end(csv)) {
                 record.assign(buffer_, at_, *end - at_);
                 at_ = *end;
+                scanned_ = at_;
+                quoted_ = false;
                 return Got::record;
             }
             if (ended_) {
                 return at_ == buffer_.size() ? Got::end : Got::truncated;
             }
             buffer_.erase(0, at_);
+            scanned_ -= at_;
             at_ = 0;
             if (!read_more()) {
                 return Got::failed;
@@ -75,32 +78,38 @@ class RecordReader {
     }
 
     // Where the record that starts at at_ ends, past its line end; nothing when the buffer does
-    // not hold its end yet.
-    std::optional<std::size_t> record_end(bool csv) const {
+    // not hold its end yet. What was searched is remembered, so a long record is searched once
+    // however many reads bring it.
+    std::optional<std::size_t> record_end(bool csv) {
         if (!csv) {
-            const std::size_t lf = buffer_.find(kJsonRecordEnd, at_);
+            const std::size_t lf = buffer_.find(kJsonRecordEnd, scanned_);
+            scanned_ = lf == std::string::npos ? buffer_.size() : lf;
             return lf == std::string::npos ? std::nullopt : std::optional(lf + 1);
         }
         // A CR LF ends the record where the quotes before it are closed: an even count.
-        bool quoted = false;
-        for (std::size_t from = at_;;) {
-            const std::size_t cr = buffer_.find('\r', from);
+        for (;;) {
+            const std::size_t cr = buffer_.find('\r', scanned_);
+            const std::size_t stop = cr == std::string::npos ? buffer_.size() : cr;
+            const auto quotes =
+                std::count(buffer_.begin() + static_cast<std::ptrdiff_t>(scanned_),
+                           buffer_.begin() + static_cast<std::ptrdiff_t>(stop), '"');
+            quoted_ = quoted_ != (quotes % 2 != 0);
+            scanned_ = stop;  // a CR is looked at again once the byte after it is read
             if (cr == std::string::npos || cr + 1 == buffer_.size()) {
                 return std::nullopt;
             }
-            const auto quotes = std::count(buffer_.begin() + static_cast<std::ptrdiff_t>(from),
-                                           buffer_.begin() + static_cast<std::ptrdiff_t>(cr), '"');
-            quoted = quoted != (quotes % 2 != 0);
-            if (!quoted && buffer_[cr + 1] == '\n') {
+            scanned_ = cr + 1;
+            if (!quoted_ && buffer_[cr + 1] == '\n') {
                 return cr + kCsvRecordEnd.size();
             }
-            from = cr + 1;
         }
     }
 
     std::unique_ptr<HeldFile> file_;
     std::string buffer_;
     std::size_t at_ = 0;
+    std::size_t scanned_ = 0;  // where the search for the record's end goes on
+    bool quoted_ = false;      // whether the record is inside quotes at scanned_
     bool ended_ = false;
 };
 
@@ -152,7 +161,7 @@ void count_kind(std::span<const ReportRow> rows, Tally& tally) {
         return row.path.size() > submission.size() && row.path.starts_with(submission) &&
                marks.find(row.path[submission.size()]) != std::string_view::npos;
     };
-    const std::string_view entry_mark(&kArchiveEntryMark, 1);
+    const std::string_view entry_mark(&kInnerSeparator, 1);
     if (first.verdict == RowVerdict::not_an_archive) {
         ++tally.others;
     } else if (std::any_of(rows.begin(), rows.end(),

@@ -8,16 +8,6 @@ namespace pdrchk::lint {
 namespace {
 
 constexpr std::string_view kEveryCode = "ALL";
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
 
 bool matches(std::string_view prefix, FindingCode code) {
     return prefix == kEveryCode || code_id(code).starts_with(prefix);
@@ -44,7 +34,7 @@ CodeList parse_code_list(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
-        const std::string_view entry = trimmed(text.substr(start, comma - start));
+        const std::string_view entry = trim_blanks(text.substr(start, comma - start));
         start = comma + 1;
         if (entry.empty()) {
             continue;  // "PDR1," and ",," name nothing more

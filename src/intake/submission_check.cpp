@@ -410,11 +410,11 @@ void SubmissionCheck::fix_standard_input(const LenientText& text, const LintOpti
     LintResult after = before;
     Checked shown;  // what is said of it, all bound for standard error
     if (before.stamped) {
-        note(shown, options.shown_name + ": carries a stamp, so it is not changed");
+        note(shown, stamped_not_fixed_note(options.shown_name));
     } else if (SettledFix settled = fix_until_settled(original, before, options);
                settled.fix.changed()) {
         for (const FixCount& count : settled.fix.applied) {
-            note(shown, options.shown_name + ": fixed: " + fix_report_line(count));
+            note(shown, fixed_note(options.shown_name, count));
         }
         fixed = std::move(settled.fix.bytes);
         after = std::move(settled.after);

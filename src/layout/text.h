@@ -36,6 +36,18 @@ constexpr bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Without leading and trailing spaces and tabs: how the programs read texts of their own
+// (option lists, protocol headers, an extractor's listing), unlike a description's values.
+constexpr std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 // True for a line that is not empty and holds nothing but spaces and tabs.
 constexpr bool holds_only_blanks(std::string_view line) {
     if (line.empty()) {

@@ -352,6 +352,14 @@ std::string fix_report_line(const FixCount& count) {
     return line;
 }
 
+std::string stamped_not_fixed_note(std::string_view name) {
+    return std::string(name) + ": carries a stamp, so it is not changed";
+}
+
+std::string fixed_note(std::string_view name, const FixCount& count) {
+    return std::string(name) + ": fixed: " + fix_report_line(count);
+}
+
 std::optional<ChosenFix> choose_fix(std::string_view file_bytes, const LintResult& before,
                                     const LintOptions& options) {
     ChosenFix chosen{fix_until_settled(file_bytes, before, options), std::nullopt};

@@ -106,4 +106,10 @@ std::string_view fix_kind_text(FixKind kind);
 // "line ends changed to CR LF: 30 lines"
 std::string fix_report_line(const FixCount& count);
 
+// What --fix says of a file named `name`, one line each, wherever the file came from: that its
+// stamp keeps it as it is, or one kind of fix made ("README.PDR: fixed: line ends changed to
+// CR LF: 30 lines").
+std::string stamped_not_fixed_note(std::string_view name);
+std::string fixed_note(std::string_view name, const FixCount& count);
+
 }  // namespace pdrchk::lint

@@ -575,9 +575,9 @@ class Linter {
 
     // The value on the title line, then each line of the field up to its closing empty line.
     std::string value_of(std::int16_t field, std::int32_t title_line) const {
-        const FieldSpec& spec = field_spec(field);
-        std::string value = extract_value(trim(lines_.line_at(title_line)), spec.title.size()).text;
-        for (std::int32_t line = title_line + 1; line < title_line + spec.max_lines; ++line) {
+        const FieldSpec& rule = field_spec(field);
+        std::string value = extract_value(trim(lines_.line_at(title_line)), rule.title.size()).text;
+        for (std::int32_t line = title_line + 1; line < title_line + rule.max_lines; ++line) {
             const std::string_view bytes = lines_.line_at(line);
             const std::string_view text = trim(bytes);
             if (text.empty() || looks_like_title(bytes)) {

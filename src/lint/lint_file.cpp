@@ -21,7 +21,7 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
                FileOutcome& outcome) {
     const std::string& path = request.path;
     if (before.stamped) {
-        outcome.notes.push_back(path + ": carries a stamp, so it is not changed");
+        outcome.notes.push_back(stamped_not_fixed_note(path));
         return before;
     }
     const std::optional<std::uint64_t> size = opened.file->size();
@@ -63,7 +63,7 @@ LintResult fix(System& system, const FileRequest& request, OpenedFile& opened, L
         return before;
     }
     for (const FixCount& count : fixed.applied) {
-        outcome.notes.push_back(path + ": fixed: " + fix_report_line(count));
+        outcome.notes.push_back(fixed_note(path, count));
     }
     return std::move(after);
 }

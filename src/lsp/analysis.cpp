@@ -43,20 +43,16 @@ struct LineSpan {
     std::string_view line_end;
 };
 
-std::vector<LineSpan> split_lines(std::string_view text) {
+std::vector<LineSpan> split_lines(std::string_view text, const LineIndex& index) {
     std::vector<LineSpan> lines;
-    std::size_t start = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '\r' && text[at] != '\n') {
-            continue;
-        }
-        const std::size_t end_length =
-            text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
-        lines.push_back({text.substr(start, at - start), text.substr(at, end_length)});
-        at += end_length - 1;
-        start = at + 1;
+    lines.reserve(static_cast<std::size_t>(index.line_count()));
+    for (int line = 0; line < index.line_count(); ++line) {
+        const std::string_view content = index.line(text, line);
+        const std::size_t end = index.line_start(line) + content.size();
+        const std::size_t next =
+            line + 1 < index.line_count() ? index.line_start(line + 1) : text.size();
+        lines.push_back({content, text.substr(end, next - end)});
     }
-    lines.push_back({text.substr(start), {}});
     return lines;
 }
 
@@ -164,8 +160,8 @@ std::vector<TextEdit> edits_between(std::string_view before, std::string_view af
         return edits;
     }
     const LineIndex index(before);
-    const std::vector<LineSpan> old_lines = split_lines(before);
-    const std::vector<LineSpan> new_lines = split_lines(after);
+    const std::vector<LineSpan> old_lines = split_lines(before, index);
+    const std::vector<LineSpan> new_lines = split_lines(after, LineIndex(after));
     if (old_lines.size() == new_lines.size()) {
         for (std::size_t line = 0; line < old_lines.size(); ++line) {
             if (old_lines[line].content != new_lines[line].content ||

@@ -20,23 +20,6 @@ const Document* DocumentStore::find(const std::string& uri) const {
     return found == documents_.end() ? nullptr : &found->second;
 }
 
-std::string changed_text(std::string_view text, const ContentChange& change,
-                         PositionEncoding encoding) {
-    if (!change.range) {
-        return change.text;
-    }
-    auto [from, to] = offsets_in_text(text, change.range->start, change.range->end, encoding);
-    if (from > to) {
-        std::swap(from, to);
-    }
-    std::string result;
-    result.reserve(text.size() - (to - from) + change.text.size());
-    result.append(text.substr(0, from));
-    result.append(change.text);
-    result.append(text.substr(to));
-    return result;
-}
-
 ChangeOutcome DocumentStore::change(const std::string& uri, const ContentChange& change,
                                     PositionEncoding encoding) {
     const auto found = documents_.find(uri);

@@ -47,8 +47,4 @@ class DocumentStore {
     std::map<std::string, Document> documents_;
 };
 
-// `text` with `change` made to it (a range clamped to the text, its ends in order).
-std::string changed_text(std::string_view text, const ContentChange& change,
-                         PositionEncoding encoding);
-
 }  // namespace pdrchk::lsp

@@ -94,9 +94,9 @@ std::vector<CompletionItem> title_items(const Analysis& analysis, int line) {
     std::vector<CompletionItem> items;
     for (const std::int16_t field : expected_fields(analysis, line, kOfferedTitles)) {
         const std::string title(pdrchk::title(field));
-        items.push_back({title, "field " + std::to_string(field) + " of 33",
-                         std::string(kMargin) + title + " ", two_digits(items.size()),
-                         kFieldCompletionKind});
+        items.push_back(
+            {title, "field " + std::to_string(field) + " of " + std::to_string(kFieldCount),
+             std::string(kMargin) + title + " ", two_digits(items.size()), kFieldCompletionKind});
     }
     return items;
 }
@@ -121,12 +121,12 @@ std::string explanation_markdown(FindingCode code) {
 }
 
 std::string field_markdown(std::int16_t field) {
-    const FieldSpec& spec = field_spec(field);
-    std::string text = "**" + std::string(spec.title) + "**: field " + std::to_string(field) +
-                       " of 33; the field table allows " + std::to_string(spec.max_chars) +
-                       (spec.max_chars == 1 ? " character on " : " characters on ") +
-                       std::to_string(spec.max_lines) +
-                       (spec.max_lines == 1 ? " line." : " lines.");
+    const FieldSpec& rule = field_spec(field);
+    std::string text =
+        "**" + std::string(rule.title) + "**: field " + std::to_string(field) + " of " +
+        std::to_string(kFieldCount) + "; the field table allows " + std::to_string(rule.max_chars) +
+        (rule.max_chars == 1 ? " character on " : " characters on ") +
+        std::to_string(rule.max_lines) + (rule.max_lines == 1 ? " line." : " lines.");
     const auto row = std::find_if(kFieldCodes.begin(), kFieldCodes.end(),
                                   [&](const FieldCodes& codes) { return codes.field == field; });
     if (row != kFieldCodes.end()) {

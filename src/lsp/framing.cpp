@@ -2,37 +2,26 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <limits>
 #include <optional>
+
+#include "layout/text.h"
 
 namespace pdrchk::lsp {
 namespace {
 
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kContentLength = "content-length";
+constexpr std::string_view kContentLength = "CONTENT-LENGTH";  // in any case
 constexpr std::size_t kReadBlock = 64 * 1024;
 
-std::string lower_case(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
+constexpr std::size_t kLargestCount = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kDecimalBase = 10;
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-// A decimal count, capped just past the largest message kept, so no number overflows.
+// A decimal count, held exactly so that a message past the cap is passed over whole, and
+// saturated where it would overflow: such a message runs to the end of the stream anyway.
 std::optional<std::size_t> content_length_of(std::string_view value) {
-    value = trimmed(value);
+    value = trim_blanks(value);
     if (value.empty()) {
         return std::nullopt;
     }
@@ -41,7 +30,9 @@ std::optional<std::size_t> content_length_of(std::string_view value) {
         if (c < '0' || c > '9') {
             return std::nullopt;
         }
-        length = std::min(length * 10 + static_cast<std::size_t>(c - '0'), kMaxMessageBytes + 1);
+        const auto digit = static_cast<std::size_t>(c - '0');
+        length = length > (kLargestCount - digit) / kDecimalBase ? kLargestCount
+                                                                 : length * kDecimalBase + digit;
     }
     return length;
 }
@@ -91,7 +82,7 @@ FrameReader::Header FrameReader::parse_header() const {
         lines.remove_prefix(line_end + kLineEnd.size());
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos ||
-            lower_case(trimmed(line.substr(0, colon))) != kContentLength) {
+            upper_case(trim_blanks(line.substr(0, colon))) != kContentLength) {
             continue;  // Content-Type and any other field are taken as they come
         }
         const std::optional<std::size_t> length = content_length_of(line.substr(colon + 1));

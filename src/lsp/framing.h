@@ -57,7 +57,7 @@ class FrameReader {
   private:
     struct Header {
         std::size_t length = 0;   // of the header, its empty line included
-        std::size_t content = 0;  // Content-Length, capped just past kMaxMessageBytes
+        std::size_t content = 0;  // Content-Length
         bool content_known = false;
     };
 

@@ -8,23 +8,6 @@
 namespace pdrchk::lsp {
 namespace {
 
-// The replacement character that stands for a stray byte, in each encoding.
-constexpr int kStrayUtf8Units = 3;
-constexpr int kStrayUtf16Units = 1;
-constexpr std::size_t kFourByteLength = 4;
-
-int units_of_character(std::string_view bytes, std::size_t at, std::size_t length,
-                       PositionEncoding encoding) {
-    const bool stray = length == 1 && static_cast<unsigned char>(bytes[at]) >= 0x80;
-    if (encoding == PositionEncoding::utf8) {
-        return stray ? kStrayUtf8Units : static_cast<int>(length);
-    }
-    if (stray) {
-        return kStrayUtf16Units;
-    }
-    return length == kFourByteLength ? 2 : 1;  // beyond the BMP: a surrogate pair
-}
-
 // Where the line that starts at `start` ends: its CR or LF, or the text's end. Two searches
 // of the bytes rather than a test of each: an edit is found this way on every keystroke.
 std::size_t line_end_from(std::string_view text, std::size_t start) {
@@ -60,40 +43,6 @@ std::size_t offset_in_line(std::string_view text, std::size_t start, int charact
 }
 
 }  // namespace
-
-int units_before(std::string_view line_bytes, std::size_t byte_offset, PositionEncoding encoding,
-                 bool round_up) {
-    int units = 0;
-    std::size_t at = 0;
-    while (at < byte_offset && at < line_bytes.size()) {
-        const std::size_t length = character_length_at(line_bytes, at);
-        if (at + length > byte_offset && !round_up) {
-            break;
-        }
-        units += units_of_character(line_bytes, at, length, encoding);
-        at += length;
-    }
-    // Past the line's bytes (an offset at a line end the finding names) each byte is a unit.
-    if (byte_offset > line_bytes.size()) {
-        units += static_cast<int>(byte_offset - line_bytes.size());
-    }
-    return units;
-}
-
-std::size_t byte_offset_of(std::string_view line_bytes, int units, PositionEncoding encoding) {
-    std::size_t at = 0;
-    int counted = 0;
-    while (at < line_bytes.size()) {
-        const std::size_t length = character_length_at(line_bytes, at);
-        const int width = units_of_character(line_bytes, at, length, encoding);
-        if (counted + width > units) {
-            break;
-        }
-        counted += width;
-        at += length;
-    }
-    return at;
-}
 
 std::size_t offset_in_text(std::string_view text, Position position, PositionEncoding encoding) {
     if (position.line < 0) {

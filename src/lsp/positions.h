@@ -1,8 +1,7 @@
 // Positions as the protocol counts them: a line, split at CR LF, CR or LF, and a character
 // offset in the units of the negotiated encoding (UTF-8 bytes or UTF-16 code units). The
-// linter counts bytes; the conversion is exact for every byte. A byte that is not part of a
-// valid UTF-8 character stands for one replacement character (U+FFFD), as a decoder shows
-// it: one UTF-16 unit, three UTF-8 bytes of the client's text.
+// linter counts bytes; the conversion is exact for every byte, a stray byte counted as the
+// replacement character the client's decoder shows.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "format/utf8.h"
+
 namespace pdrchk::lsp {
 
-enum class PositionEncoding { utf8, utf16 };
+using PositionEncoding = lint::TextUnits;
 
 struct Position {
     int line = 0;       // from 0
@@ -20,14 +21,9 @@ struct Position {
     bool operator==(const Position&) const = default;
 };
 
-// The units of `line_bytes` before its byte `byte_offset`; an offset inside a character
-// counts the whole character when `round_up`, else none of it, so a range never cuts one.
-int units_before(std::string_view line_bytes, std::size_t byte_offset, PositionEncoding encoding,
-                 bool round_up = false);
-
-// The byte offset in `line_bytes` of a position's character: a unit count that falls inside
-// a character gives the character's start, one past the line gives the line's end.
-std::size_t byte_offset_of(std::string_view line_bytes, int units, PositionEncoding encoding);
+// Counted as pdrlint's SARIF columns are (format/utf8.h).
+using lint::byte_offset_of;
+using lint::units_before;
 
 // The byte offset of a position in `text`, clamped as the protocol asks, found by reading
 // only as far as its line: what one edit needs.

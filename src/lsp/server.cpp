@@ -27,6 +27,7 @@ class Refusal : public std::runtime_error {
 constexpr std::string_view kSource = "pdrlint";
 constexpr std::string_view kFixAllKind = "source.fixAll.pdrlint";
 constexpr std::string_view kQuickFixKind = "quickfix";
+constexpr std::string_view kCancelMethod = "$/cancelRequest";
 constexpr std::string_view kCodeToken = "{code}";
 constexpr std::string_view kSavedNote = " (in the bytes on disk)";
 constexpr int kSeverityError = 1;
@@ -45,6 +46,17 @@ bool is_id(const Json& id) {
 
 std::string id_key(const Json& id) {
     return dumped(id);
+}
+
+// A $/cancelRequest notification with an id to cancel; any other shape is handled later as
+// the message it is.
+bool is_cancellation(const Json& message) {
+    if (!message.is_object() || !message.contains("method") || message["method"] != kCancelMethod ||
+        !message.contains("params")) {
+        return false;
+    }
+    const Json& params = message["params"];
+    return params.is_object() && params.contains("id") && is_id(params["id"]);
 }
 
 // A kind is asked for when `only` is missing or names it or a kind it belongs to.
@@ -100,14 +112,11 @@ int Server::run(ByteSource& source) {
         // A cancellation read ahead reaches the request it follows.
         for (const Frame& frame : batch) {
             if (frame.kind != FrameKind::message ||
-                frame.body.find("$/cancelRequest") == std::string::npos) {
+                frame.body.find(kCancelMethod) == std::string::npos) {
                 continue;
             }
             const Json message = Json::parse(frame.body, nullptr, false);
-            if (message.is_object() && message.value("method", "") == "$/cancelRequest" &&
-                message.contains("params") && message["params"].is_object() &&
-                message["params"].contains("id") && is_id(message["params"]["id"]) &&
-                cancelled_.size() < kMaxCancelled) {
+            if (is_cancellation(message) && cancelled_.size() < kMaxCancelled) {
                 cancelled_.insert(id_key(message["params"]["id"]));
             }
         }

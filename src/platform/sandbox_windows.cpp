@@ -5,13 +5,7 @@
 // memory and processor time limits (nested jobs: Windows 8 and later) and turns a crash into an
 // exit with the exception's code, and abort() into one of its own, without an error box or a
 // debugger.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <csignal>
 #include <cstring>

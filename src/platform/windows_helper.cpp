@@ -6,6 +6,8 @@
 // in front of the request; each message of the parent starts with that value (0 for none).
 #include "platform/windows_helper.h"
 
+#include "platform/windows_api.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>

@@ -72,7 +72,7 @@ PageFix fix_bytes(std::string_view bytes) {
     const std::string name(kShownName);
     const lint::LintResult before = lint_of(bytes);
     if (before.stamped) {
-        page.notes.push_back(name + ": carries a stamp, so it is not changed");
+        page.notes.push_back(lint::stamped_not_fixed_note(name));
         return page;
     }
     std::optional<lint::ChosenFix> chosen = lint::choose_fix(bytes, before, page_options());
@@ -83,7 +83,7 @@ PageFix fix_bytes(std::string_view bytes) {
         return page;
     }
     for (const lint::FixCount& count : chosen->settled.fix.applied) {
-        page.notes.push_back(name + ": fixed: " + lint::fix_report_line(count));
+        page.notes.push_back(lint::fixed_note(name, count));
     }
     page.bytes = std::move(chosen->settled.fix.bytes);
     page.diff = lint::unified_diff(name, bytes, page.bytes);

@@ -26,9 +26,6 @@
 namespace pdrchk::testing {
 namespace {
 
-constexpr std::string_view kCsvHeader =
-    "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason,"
-    "submission\r\n";
 constexpr std::string_view kPasses = ": passes; pdrchk.exe will stamp it\n";
 
 #if defined(__SANITIZE_ADDRESS__)

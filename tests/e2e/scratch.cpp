@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -18,6 +19,19 @@ std::string read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> sorted_report_rows(const fs::path& path) {
+    std::string report = read_file(path);
+    EXPECT_TRUE(report.starts_with(kCsvHeader)) << report;
+    report.erase(0, kCsvHeader.size());
+    std::vector<std::string> found;
+    for (std::size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+        found.push_back(report.substr(at, end - at));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pdrchk::testing {
@@ -21,6 +22,15 @@ inline constexpr unsigned kRunTimeLimitSeconds = 20;  // a hung run is killed, a
 
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, const std::string& bytes);
+
+// The header of a CSV report with the default columns.
+inline constexpr std::string_view kCsvHeader =
+    "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason,"
+    "submission\r\n";
+
+// The rows of the CSV report at `path`, sorted, without its header (which a test checks is
+// kCsvHeader).
+std::vector<std::string> sorted_report_rows(const fs::path& path);
 
 struct Ran {
     int exit_status = -1;  // -1: did not exit normally

@@ -22,10 +22,6 @@
 namespace pdrchk::testing {
 namespace {
 
-constexpr std::string_view kCsvHeader =
-    "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason,"
-    "submission\r\n";
-
 const fs::path kArj = "/usr/bin/arj";
 const fs::path kArc = "/usr/bin/arc";
 const fs::path kLha = "/usr/bin/lha";
@@ -134,19 +130,7 @@ class ArchivesOfTheEra : public Scratch {
         return ran;
     }
 
-    // The report's rows, sorted, without its header.
-    std::vector<std::string> rows() const {
-        std::string report = read_file(work_ / "R.CSV");
-        EXPECT_TRUE(report.starts_with(kCsvHeader)) << report;
-        report.erase(0, kCsvHeader.size());
-        std::vector<std::string> found;
-        for (std::size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos;
-             at = end + 2) {
-            found.push_back(report.substr(at, end - at));
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
+    std::vector<std::string> rows() const { return sorted_report_rows(work_ / "R.CSV"); }
 
     // The rows of the archive IN/`name`.
     static std::vector<std::string> rows_of(const std::vector<std::string>& all,

@@ -20,9 +20,6 @@
 namespace pdrchk::testing {
 namespace {
 
-constexpr std::string_view kCsvHeader =
-    "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason,"
-    "submission\r\n";
 const fs::path kLibarchiveSource = "/var/cache/pdrchk/libarchive-source";
 constexpr std::string_view kOutOfMemoryRow =
     "IN/MEMORY.ZIP,unreadable,,0,0,,,the archive reader needed more than 128 MiB,IN/MEMORY.ZIP";
@@ -70,19 +67,7 @@ class ArchiveReaders : public Scratch {
         write_file(full, bytes);
     }
 
-    // The report's rows, sorted, without its header.
-    std::vector<std::string> rows() const {
-        std::string report = read_file(work_ / "R.CSV");
-        EXPECT_TRUE(report.starts_with(kCsvHeader)) << report;
-        report.erase(0, kCsvHeader.size());
-        std::vector<std::string> found;
-        for (std::size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos;
-             at = end + 2) {
-            found.push_back(report.substr(at, end - at));
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
+    std::vector<std::string> rows() const { return sorted_report_rows(work_ / "R.CSV"); }
 
     fs::path linter_;
     std::string err_;

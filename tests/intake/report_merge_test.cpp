@@ -192,6 +192,40 @@ TEST(ReportMerge, ReportsThatCannotBeMergedAreSaidAndNothingIsWritten) {
     }
 }
 
+// Rows that many reads bring, with quoted line ends, lone CRs and doubled quotes in them.
+TEST(ReportMerge, RowsLongerThanOneReadMergeWhole) {
+    const std::string header =
+        "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,reason,"
+        "submission\r\n";
+    std::string filler;
+    for (int piece = 0; piece < 40000; ++piece) {
+        filler += "x\r\n\"\"\r";
+    }
+    const auto csv_row = [&](const std::string& folder) {
+        const std::string submission = "IN\\" + folder + filler;
+        return "\"" + submission + "\\README.PDR\",pass,,0,0,,,,\"" + submission + "\"\r\n";
+    };
+    const std::string long_name(300000, 'n');
+    const auto json_row = [&](const std::string& folder) {
+        return "{\"path\":\"IN\\\\" + folder + long_name +
+               "\",\"verdict\":\"pass\",\"submission\":\"IN\\\\" + folder + long_name + "\"}\n";
+    };
+    const std::pair<std::string, std::string> shards[] = {
+        {header + csv_row("A"), header + csv_row("B")},
+        {json_row("A"), json_row("B")},
+    };
+    for (const auto& [first, second] : shards) {
+        FakeSystem system;
+        system.files["S1"] = second;
+        system.files["S2"] = first;
+        const Ran ran = run(system, {"--merge", "S1", "S2", "--report=MERGED"});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        const bool csv = first.starts_with(header);
+        EXPECT_EQ(system.files["MERGED"],
+                  csv ? header + csv_row("A") + csv_row("B") : json_row("A") + json_row("B"));
+    }
+}
+
 TEST(ReportMerge, SubmissionsAreInTheWalksOrder) {
     EXPECT_TRUE(lint::in_walk_order("IN/A/B", "IN/A-B", "/"));
     EXPECT_TRUE(lint::in_walk_order("IN/A", "IN/A B", "/"));

@@ -63,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Content-Length: 16777217\r\n\r\n" + std::string(16777217, 'x') +
                                      "Content-Length: 2\r\n\r\n{}",
                                  {{FrameKind::oversized, ""}, {FrameKind::message, "{}"}}},
+                      FramingRow{"OversizedByMoreThanAByte",
+                                 "Content-Length: 16778216\r\n\r\n" + std::string(16778216, 'x') +
+                                     "Content-Length: 2\r\n\r\n{}",
+                                 {{FrameKind::oversized, ""}, {FrameKind::message, "{}"}}},
                       FramingRow{"HugeLengthToTheEnd",
                                  "Content-Length: 99999999999999999999999\r\n\r\nabc",
                                  {{FrameKind::oversized, ""}}},

@@ -81,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{0, 0}, {nullptr, -32700}}},
         LifecycleRow{
             "NotAnObject", initialize() + lsp::framed("[1, 2]"), 1, {{0, 0}, {nullptr, -32600}}},
+        LifecycleRow{"MethodNotAStringBesideTheWordsOfACancellation",
+                     initialize() + lsp::framed(R"({"jsonrpc":"2.0","id":6,"method":1,)"
+                                                R"("params":{"id":"$/cancelRequest"}})"),
+                     1,
+                     {{0, 0}, {6, -32600}}},
         LifecycleRow{"UnknownRequestAndNotification",
                      initialize() + request(7, "workspace/nothing") + notification("$/nothing"),
                      1,
