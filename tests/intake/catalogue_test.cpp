@@ -9,6 +9,7 @@
 #include "pdrlint/program.h"
 #include "support/description.h"
 #include "support/fake_system.h"
+#include "support/lint_run.h"
 
 namespace pdrchk::testing {
 namespace {
@@ -20,10 +21,7 @@ struct Ran {
 };
 
 Ran run(FakeSystem& system, std::vector<std::string> args) {
-    system.out.clear();
-    system.err.clear();
-    system.args = std::move(args);
-    const int status = lint::run_pdrlint(system);
+    const int status = run_lint(system, std::move(args)).status;
     return {status, system.err, system.files["R.CSV"]};
 }
 

@@ -11,6 +11,7 @@
 #include "pdrlint/program.h"
 #include "support/description.h"
 #include "support/fake_system.h"
+#include "support/lint_run.h"
 #include "support/session.h"
 
 namespace pdrchk::testing {
@@ -69,10 +70,7 @@ struct Ran {
 };
 
 Ran run(FakeSystem& system, std::vector<std::string> args) {
-    system.out.clear();
-    system.err.clear();
-    system.args = std::move(args);
-    const int status = lint::run_pdrlint(system);
+    const int status = run_lint(system, std::move(args)).status;
     const std::string& report = system.files["R.CSV"];
     return {status, system.err, report.substr(report.find('\n') + 1)};
 }
