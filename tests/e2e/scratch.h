@@ -76,8 +76,17 @@ class Scratch : public ::testing::Test {
         return launch({program_, std::move(arguments), work_});
     }
     fs::path description() const { return work_ / "README.PDR"; }
+    // Runs `how` with its standard error kept in `err_`.
+    Ran launch_keeping_err(Launch how) {
+        const fs::path err_file = root_ / "stderr";
+        how.error_file = err_file;
+        Ran ran = launch(how);
+        err_ = read_file(err_file);
+        return ran;
+    }
 
     fs::path root_, bin_, work_, program_;
+    std::string err_;
 };
 
 }  // namespace pdrchk::testing
