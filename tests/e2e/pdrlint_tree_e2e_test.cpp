@@ -564,6 +564,7 @@ int background_run_on_terminal(const fs::path& linter, const fs::path& folder) {
     if (::openpty(&terminal, &device, nullptr, nullptr, nullptr) != 0) {
         return kNoTerminal;
     }
+    const std::vector<const char*> command = {linter.c_str(), "-r", "IN", "-j", "1", nullptr};
     const pid_t leader = ::fork();
     if (leader == 0) {
         // The session leader holds the terminal in the foreground; the run gets a group of
@@ -577,15 +578,7 @@ int background_run_on_terminal(const fs::path& linter, const fs::path& folder) {
         const pid_t run = ::fork();
         if (run == 0) {
             ::setpgid(0, 0);
-            const int nothing = ::open("/dev/null", O_RDWR);
-            ::dup2(nothing, STDIN_FILENO);
-            ::dup2(nothing, STDOUT_FILENO);
-            ::dup2(device, STDERR_FILENO);
-            ::alarm(kRunTimeLimitSeconds);
-            if (::chdir(folder.c_str()) == 0) {
-                ::execl(linter.c_str(), linter.c_str(), "-r", "IN", "-j", "1", nullptr);
-            }
-            ::_exit(127);
+            exec_with_error_on_terminal(device, folder, command);
         }
         int status = 0;
         ::waitpid(run, &status, WUNTRACED);
