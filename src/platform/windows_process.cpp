@@ -59,23 +59,6 @@ std::optional<std::pair<DWORD, std::uint64_t>> identity_of(HANDLE handle) {
                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32U) | info.nFileIndexLow};
 }
 
-std::wstring final_path_of(HANDLE handle) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(length);
-    }
-}
-
 // The path in the form every program takes: "C:\..." when it is short enough, else long.
 std::wstring usual_form(std::wstring path) {
     const bool on_drive = path.size() > kLongPrefix.size() + 2 && path.starts_with(kLongPrefix) &&
@@ -100,7 +83,7 @@ PinnedFile pin_handed_file(HeldFile& handed) {
         pinned.failure = "the file has no handle to hand over";
         return pinned;
     }
-    const std::wstring path = final_path_of(own);
+    const std::wstring path = final_path(own);
     if (path.empty()) {
         pinned.failure = system_reason(::GetLastError());
         return pinned;

@@ -1,10 +1,11 @@
 // What the two ways of starting a program on Windows share (helpers in windows_helper.cpp,
-// extractors in windows_process.cpp): owned handles, a command line the C runtime splits back
-// exactly, a job that holds the program, the restricted token it runs with, and the list of the
-// only handles it inherits.
+// extractors in windows_process.cpp): a command line the C runtime splits back exactly, a job that
+// holds the program, the restricted token it runs with, and the list of the only handles it
+// inherits.
 #pragma once
 
 #include "platform/windows_api.h"
+#include "platform/windows_handle.h"
 #include "platform/windows_text.h"
 
 #include <cstdint>
@@ -14,34 +15,6 @@
 #include <vector>
 
 namespace pdrchk {
-
-// Owns a kernel handle; null and INVALID_HANDLE_VALUE both mean none.
-class Owned {
-  public:
-    Owned() = default;
-    explicit Owned(HANDLE handle) : handle_(handle) {}
-    Owned(Owned&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Owned& operator=(Owned&& other) noexcept {
-        reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    ~Owned() { reset(); }
-
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    HANDLE* out() { return &handle_; }
-    void reset(HANDLE handle = nullptr) {
-        if (valid()) {
-            ::CloseHandle(handle_);
-        }
-        handle_ = handle;
-    }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
 
 // A word of a command line that the C runtime splits back into exactly `word`.
 inline std::wstring quoted(const std::wstring& word) {
