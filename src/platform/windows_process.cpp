@@ -163,22 +163,6 @@ std::wstring system_folder() {
                                                 : std::wstring();
 }
 
-bool create_suspended(const std::wstring& program, std::wstring& line, HANDLE token,
-                      STARTUPINFOEXW& startup, PROCESS_INFORMATION& started) {
-    const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT |
-                        CREATE_UNICODE_ENVIRONMENT;
-    std::vector<wchar_t> environment = child_environment();
-    const std::wstring folder = system_folder();
-    const wchar_t* working = folder.empty() ? nullptr : folder.c_str();
-    if (token != nullptr &&
-        ::CreateProcessAsUserW(token, program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                               environment.data(), working, &startup.StartupInfo, &started)) {
-        return true;
-    }
-    return ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                            environment.data(), working, &startup.StartupInfo, &started) != 0;
-}
-
 std::chrono::steady_clock::time_point deadline_after(std::chrono::milliseconds limit) {
     return std::chrono::steady_clock::now() + limit;
 }
@@ -355,9 +339,12 @@ ChildOutcome run_windows_child(const ChildRequest& request) {
     startup.lpAttributeList = inherited.list();
     const Owned token = restricted_token();
     PROCESS_INFORMATION started{};
+    std::vector<wchar_t> environment = child_environment();
+    const std::wstring folder = system_folder();
     const auto deadline = deadline_after(request.time_limit);
     if (inherited.list() == nullptr ||
-        !create_suspended(program, line, token.get(), startup, started)) {
+        !create_suspended(program, line, token.get(), environment.data(),
+                          folder.empty() ? nullptr : folder.c_str(), startup, started)) {
         return not_started(system_reason(::GetLastError()));
     }
     const Owned process(started.hProcess);

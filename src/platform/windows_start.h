@@ -140,4 +140,21 @@ class InheritedHandles {
     bool ok_ = false;
 };
 
+// Starts `program` suspended and without a window, inheriting only what `startup` lists, as
+// `token` where the system allows it and else with this process's own token; `environment` is
+// a block of NUL-ended strings, NUL-ended, and `folder` its working folder (null: this one's).
+inline bool create_suspended(const std::wstring& program, std::wstring& line, HANDLE token,
+                             wchar_t* environment, const wchar_t* folder, STARTUPINFOEXW& startup,
+                             PROCESS_INFORMATION& started) {
+    const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT |
+                        CREATE_UNICODE_ENVIRONMENT;
+    if (token != nullptr &&
+        ::CreateProcessAsUserW(token, program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                               environment, folder, &startup.StartupInfo, &started)) {
+        return true;
+    }
+    return ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                            environment, folder, &startup.StartupInfo, &started) != 0;
+}
+
 }  // namespace pdrchk
