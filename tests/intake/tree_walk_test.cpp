@@ -63,16 +63,13 @@ TEST(WalkPatterns, ArchivesAreKnownByTheirEndingsInAnyCase) {
     }
 }
 
-struct Ran {
-    int status;
-    std::string err;
-    std::string report;
-};
+using Ran = ReportRun;
 
+// The run, with its report's rows below the header.
 Ran run(FakeSystem& system, std::vector<std::string> args) {
-    const int status = run_lint(system, std::move(args)).status;
-    const std::string& report = system.files["R.CSV"];
-    return {status, system.err, report.substr(report.find('\n') + 1)};
+    Ran ran = run_with_report(system, std::move(args));
+    ran.report.erase(0, ran.report.find('\n') + 1);
+    return ran;
 }
 
 // A vendor's intake with each kind of place the definition names.
