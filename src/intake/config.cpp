@@ -1,5 +1,6 @@
 #include "intake/config.h"
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 
@@ -233,6 +234,24 @@ bool is_excluded(std::string_view name, std::span<const std::string> globs) {
         }
     }
     return false;
+}
+
+std::optional<std::vector<std::string>> regular_files_in(System& system, const std::string& folder,
+                                                         std::span<const std::string> globs) {
+    std::vector<std::string> names;
+    const IoStatus listed = system.list_folder(folder, [&](std::string_view name) {
+        names.emplace_back(name);
+        return true;
+    });
+    if (!listed.ok()) {
+        return std::nullopt;
+    }
+    std::sort(names.begin(), names.end());
+    std::erase_if(names, [&](const std::string& name) {
+        return system.entry_facts(folder + name).kind != PathKind::regular_file ||
+               is_excluded(name, globs);
+    });
+    return names;
 }
 
 std::optional<std::string> find_config(System& system, const std::string& folder,

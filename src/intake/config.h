@@ -46,6 +46,12 @@ bool glob_matches(std::string_view glob, std::string_view name);
 
 bool is_excluded(std::string_view name, std::span<const std::string> globs);
 
+// The regular files of `folder` (ending in a separator, or "" for the current one) that a file
+// list there is compared with: sorted, none that is_excluded names. Nothing when it cannot be
+// listed.
+std::optional<std::vector<std::string>> regular_files_in(System& system, const std::string& folder,
+                                                         std::span<const std::string> globs);
+
 // The configuration file that applies to a description in `folder` ("" for the current
 // one): the path of the nearest, or nothing. `home` is the user's home folder, "" if unknown.
 std::optional<std::string> find_config(System& system, const std::string& folder,

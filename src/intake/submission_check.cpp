@@ -366,19 +366,7 @@ std::optional<std::vector<std::string>> SubmissionCheck::standard_input_neighbou
     }
     const std::string folder =
         directory_of(settings_.stdin_filename, system_.path_style().separators);
-    std::vector<std::string> listed;
-    const IoStatus status = system_.list_folder(folder, [&](std::string_view name) {
-        listed.emplace_back(name);
-        return true;
-    });
-    if (!status.ok()) {
-        return std::nullopt;
-    }
-    std::sort(listed.begin(), listed.end());
-    std::erase_if(listed, [&](const std::string& name) {
-        return system_.entry_facts(folder + name).kind != PathKind::regular_file;
-    });
-    return expected_only(std::move(listed));
+    return regular_files_in(system_, folder, settings_.exclude_files);
 }
 
 // A description piped in, named by --stdin-filename when given; with --fix or --diff its

@@ -101,20 +101,7 @@ class FolderSurroundings : public lsp::Surroundings {
 
     std::optional<std::vector<std::string>> neighbours_of(const std::string& folder,
                                                           const Config& config) {
-        std::vector<std::string> names;
-        const IoStatus listed = system_.list_folder(folder, [&](std::string_view name) {
-            names.emplace_back(name);
-            return true;
-        });
-        if (!listed.ok()) {
-            return std::nullopt;
-        }
-        std::sort(names.begin(), names.end());
-        std::erase_if(names, [&](const std::string& name) {
-            return system_.entry_facts(folder + name).kind != PathKind::regular_file ||
-                   is_excluded(name, config.exclude_files);
-        });
-        return names;
+        return regular_files_in(system_, folder, config.exclude_files);
     }
 
     System& system_;

@@ -8,6 +8,7 @@
 #include "platform/windows_text.h"
 
 #include "platform/windows_api.h"
+#include "platform/windows_handle.h"
 
 // Needs the types of windows.h.
 #include <shellapi.h>
@@ -74,34 +75,6 @@ bool refuses_writing_only(DWORD error) {
            error == ERROR_WRITE_PROTECT;
 }
 
-// Owns a file handle.
-class ScopedHandle {
-  public:
-    ScopedHandle() = default;
-    explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-    ScopedHandle(ScopedHandle&& other) noexcept : handle_(other.release()) {}
-    ScopedHandle& operator=(ScopedHandle&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-    ~ScopedHandle() { reset(); }
-
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    HANDLE get() const { return handle_; }
-    HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
-    void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
-        if (valid()) {
-            ::CloseHandle(handle_);
-        }
-        handle_ = handle;
-    }
-
-  private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
 // Owns a folder search.
 class ScopedFind {
   public:
@@ -137,9 +110,9 @@ FileId id_of(const BY_HANDLE_FILE_INFORMATION& info) {
 // a folder, so that a pipe or a device of that name never stalls the run. `error` says why not.
 // All sharing is granted: other programs may go on reading the file, and the stamped copy may
 // be renamed over it while it is held.
-ScopedHandle open_disk_file(const std::string& path, DWORD access, DWORD& error) {
-    ScopedHandle handle(::CreateFileW(to_wide(path).c_str(), access, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+Owned open_disk_file(const std::string& path, DWORD access, DWORD& error) {
+    Owned handle(::CreateFileW(to_wide(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) {
         error = ::GetLastError();
         return {};
@@ -204,7 +177,7 @@ IoStatus flush(HANDLE handle) {
 // ReadFile with an offset on a synchronous handle moves it.
 class WindowsHeldFile final : public HeldFile {
   public:
-    WindowsHeldFile(ScopedHandle handle, bool writable)
+    WindowsHeldFile(Owned handle, bool writable)
         : handle_(std::move(handle)), writable_(writable) {}
     ~WindowsHeldFile() override { unlock(); }
 
@@ -315,7 +288,7 @@ class WindowsHeldFile final : public HeldFile {
         }
     }
 
-    ScopedHandle handle_;
+    Owned handle_;
     bool writable_;
     std::uint64_t read_position_ = 0;
     bool locked_ = false;
@@ -343,25 +316,6 @@ class HeldBackBreaks {
     bool installed_;
 };
 
-// The path of the file behind an open handle, links resolved: "\\?\C:\folder\README.PDR".
-// The prefix stays, since every call that gets this path accepts it and it lifts MAX_PATH.
-std::wstring final_path(HANDLE handle) {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) {
-            return {};
-        }
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(length);  // the size needed, its terminating null included
-    }
-}
-
 // A stamped copy beside the target, renamed over it by ReplaceFileW, which gives the copy the
 // original's security descriptor (owner included) and creation time and works while the
 // original is held open. So the copy never has to be given an owner: cannot_keep_owner does
@@ -369,12 +323,12 @@ std::wstring final_path(HANDLE handle) {
 
 // Makes a new hidden file named `stem` and a number, trying the next number while the name is
 // taken; gives its name and handle, or the system's error.
-DWORD create_hidden_file(const std::wstring& stem, std::wstring& path, ScopedHandle& handle) {
+DWORD create_hidden_file(const std::wstring& stem, std::wstring& path, Owned& handle) {
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < kCopyNameTries; ++attempt) {
         std::wstring name = stem + std::to_wstring(attempt);
-        ScopedHandle created(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                           FILE_ATTRIBUTE_HIDDEN, nullptr));
+        Owned created(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr));
         if (created.valid()) {
             path = std::move(name);
             handle = std::move(created);
@@ -457,7 +411,7 @@ class WindowsReplacement final : public Replacement {
     std::wstring target_path_;
     DWORD original_attributes_;
     std::wstring copy_path_;
-    ScopedHandle copy_;
+    Owned copy_;
     bool committed_ = false;
     bool keep_copy_ = false;
 };
@@ -565,7 +519,7 @@ class WindowsNewFile final : public Replacement {
   private:
     std::wstring target_path_;
     std::wstring copy_path_;
-    ScopedHandle file_;
+    Owned file_;
     bool committed_ = false;
 };
 
@@ -728,9 +682,8 @@ class WindowsSystem final : public System {
             return facts;
         }
         facts.is_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        const ScopedHandle handle(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll,
-                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                                nullptr));
+        const Owned handle(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!handle.valid()) {
             facts.link_circles = facts.is_link && ::GetLastError() == ERROR_CANT_RESOLVE_FILENAME;
             return facts;
@@ -769,9 +722,9 @@ class WindowsSystem final : public System {
     }
 
     std::string real_path(const std::string& path) override {
-        const ScopedHandle handle(
-            ::CreateFileW(to_wide(path.empty() ? "." : path).c_str(), FILE_READ_ATTRIBUTES,
-                          kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const Owned handle(::CreateFileW(to_wide(path.empty() ? "." : path).c_str(),
+                                         FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!handle.valid()) {
             return {};
         }
@@ -780,7 +733,7 @@ class WindowsSystem final : public System {
 
     std::optional<FileId> file_id(const std::string& path) override {
         DWORD error = 0;
-        const ScopedHandle handle = open_disk_file(path, FILE_READ_ATTRIBUTES, error);
+        const Owned handle = open_disk_file(path, FILE_READ_ATTRIBUTES, error);
         if (!handle.valid()) {
             return std::nullopt;
         }
@@ -795,14 +748,14 @@ class WindowsSystem final : public System {
     OpenedFile open_file(const std::string& path, FileAccess access) override {
         DWORD error = 0;
         if (access == FileAccess::read) {
-            ScopedHandle handle = open_disk_file(path, GENERIC_READ, error);
+            Owned handle = open_disk_file(path, GENERIC_READ, error);
             if (!handle.valid()) {
                 return {nullptr, windows_status(error)};
             }
             return {std::make_unique<WindowsHeldFile>(std::move(handle), false),
                     IoStatus::failure(std::string(kReasonReadOnlyRun))};
         }
-        ScopedHandle handle = open_disk_file(path, GENERIC_READ | GENERIC_WRITE, error);
+        Owned handle = open_disk_file(path, GENERIC_READ | GENERIC_WRITE, error);
         if (handle.valid()) {
             return {std::make_unique<WindowsHeldFile>(std::move(handle), true),
                     IoStatus::success()};
@@ -916,8 +869,8 @@ class WindowsSystem final : public System {
 
     // The console itself, never standard output, so redirected output holds no BEL.
     void ring_bell() override {
-        const ScopedHandle console(::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE,
-                                                 nullptr, OPEN_EXISTING, 0, nullptr));
+        const Owned console(::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
         if (!console.valid()) {
             return;
         }

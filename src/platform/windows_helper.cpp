@@ -199,20 +199,6 @@ bool make_frame_pipe(Owned& parent_end, Owned& helper_end) {
     return helper_end.valid();
 }
 
-bool create_suspended(const std::wstring& program, std::wstring& line, HANDLE token,
-                      STARTUPINFOEXW& startup, PROCESS_INFORMATION& started) {
-    const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT |
-                        CREATE_UNICODE_ENVIRONMENT;
-    std::array<wchar_t, 2> no_environment{L'\0', L'\0'};
-    if (token != nullptr &&
-        ::CreateProcessAsUserW(token, program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                               no_environment.data(), nullptr, &startup.StartupInfo, &started)) {
-        return true;
-    }
-    return ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                            no_environment.data(), nullptr, &startup.StartupInfo, &started) != 0;
-}
-
 }  // namespace
 
 std::unique_ptr<Helper> start_windows_helper(const std::string& program,
@@ -241,7 +227,9 @@ std::unique_ptr<Helper> start_windows_helper(const std::string& program,
     std::wstring line = command_line(file, arguments);
     const Owned token = restricted_token();
     PROCESS_INFORMATION started{};
-    if (!create_suspended(file, line, token.get(), startup, started)) {
+    std::array<wchar_t, 2> no_environment{L'\0', L'\0'};
+    if (!create_suspended(file, line, token.get(), no_environment.data(), nullptr, startup,
+                          started)) {
         return nullptr;
     }
     Owned process(started.hProcess);

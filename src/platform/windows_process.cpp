@@ -59,23 +59,6 @@ std::optional<std::pair<DWORD, std::uint64_t>> identity_of(HANDLE handle) {
                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32U) | info.nFileIndexLow};
 }
 
-std::wstring final_path_of(HANDLE handle) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(length);
-    }
-}
-
 // The path in the form every program takes: "C:\..." when it is short enough, else long.
 std::wstring usual_form(std::wstring path) {
     const bool on_drive = path.size() > kLongPrefix.size() + 2 && path.starts_with(kLongPrefix) &&
@@ -100,7 +83,7 @@ PinnedFile pin_handed_file(HeldFile& handed) {
         pinned.failure = "the file has no handle to hand over";
         return pinned;
     }
-    const std::wstring path = final_path_of(own);
+    const std::wstring path = final_path(own);
     if (path.empty()) {
         pinned.failure = system_reason(::GetLastError());
         return pinned;
@@ -178,22 +161,6 @@ std::wstring system_folder() {
     const UINT length = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
     return length > 0 && length < folder.size() ? std::wstring(folder.data(), length)
                                                 : std::wstring();
-}
-
-bool create_suspended(const std::wstring& program, std::wstring& line, HANDLE token,
-                      STARTUPINFOEXW& startup, PROCESS_INFORMATION& started) {
-    const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT |
-                        CREATE_UNICODE_ENVIRONMENT;
-    std::vector<wchar_t> environment = child_environment();
-    const std::wstring folder = system_folder();
-    const wchar_t* working = folder.empty() ? nullptr : folder.c_str();
-    if (token != nullptr &&
-        ::CreateProcessAsUserW(token, program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                               environment.data(), working, &startup.StartupInfo, &started)) {
-        return true;
-    }
-    return ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                            environment.data(), working, &startup.StartupInfo, &started) != 0;
 }
 
 std::chrono::steady_clock::time_point deadline_after(std::chrono::milliseconds limit) {
@@ -372,9 +339,12 @@ ChildOutcome run_windows_child(const ChildRequest& request) {
     startup.lpAttributeList = inherited.list();
     const Owned token = restricted_token();
     PROCESS_INFORMATION started{};
+    std::vector<wchar_t> environment = child_environment();
+    const std::wstring folder = system_folder();
     const auto deadline = deadline_after(request.time_limit);
     if (inherited.list() == nullptr ||
-        !create_suspended(program, line, token.get(), startup, started)) {
+        !create_suspended(program, line, token.get(), environment.data(),
+                          folder.empty() ? nullptr : folder.c_str(), startup, started)) {
         return not_started(system_reason(::GetLastError()));
     }
     const Owned process(started.hProcess);

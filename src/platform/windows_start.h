@@ -1,10 +1,11 @@
 // What the two ways of starting a program on Windows share (helpers in windows_helper.cpp,
-// extractors in windows_process.cpp): owned handles, a command line the C runtime splits back
-// exactly, a job that holds the program, the restricted token it runs with, and the list of the
-// only handles it inherits.
+// extractors in windows_process.cpp): a command line the C runtime splits back exactly, a job that
+// holds the program, the restricted token it runs with, and the list of the only handles it
+// inherits.
 #pragma once
 
 #include "platform/windows_api.h"
+#include "platform/windows_handle.h"
 #include "platform/windows_text.h"
 
 #include <cstdint>
@@ -14,34 +15,6 @@
 #include <vector>
 
 namespace pdrchk {
-
-// Owns a kernel handle; null and INVALID_HANDLE_VALUE both mean none.
-class Owned {
-  public:
-    Owned() = default;
-    explicit Owned(HANDLE handle) : handle_(handle) {}
-    Owned(Owned&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Owned& operator=(Owned&& other) noexcept {
-        reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    ~Owned() { reset(); }
-
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    HANDLE* out() { return &handle_; }
-    void reset(HANDLE handle = nullptr) {
-        if (valid()) {
-            ::CloseHandle(handle_);
-        }
-        handle_ = handle;
-    }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
 
 // A word of a command line that the C runtime splits back into exactly `word`.
 inline std::wstring quoted(const std::wstring& word) {
@@ -166,5 +139,22 @@ class InheritedHandles {
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
     bool ok_ = false;
 };
+
+// Starts `program` suspended and without a window, inheriting only what `startup` lists, as
+// `token` where the system allows it and else with this process's own token; `environment` is
+// a block of NUL-ended strings, NUL-ended, and `folder` its working folder (null: this one's).
+inline bool create_suspended(const std::wstring& program, std::wstring& line, HANDLE token,
+                             wchar_t* environment, const wchar_t* folder, STARTUPINFOEXW& startup,
+                             PROCESS_INFORMATION& started) {
+    const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT |
+                        CREATE_UNICODE_ENVIRONMENT;
+    if (token != nullptr &&
+        ::CreateProcessAsUserW(token, program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                               environment, folder, &startup.StartupInfo, &started)) {
+        return true;
+    }
+    return ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                            environment, folder, &startup.StartupInfo, &started) != 0;
+}
 
 }  // namespace pdrchk

@@ -1,8 +1,8 @@
 #include "web/page_system.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "platform/memory_file.h"
 #include "platform/path_folder.h"
 #include "verdict/locate.h"
 
@@ -14,7 +14,6 @@ constexpr std::uint16_t kPageOsVersion = 622;
 constexpr std::string_view kOwnPath = "/PDRCHK.EXE";
 constexpr FileId kDescriptionId{1, 1};
 constexpr std::string_view kNoSuchFile = "No such file or directory";
-constexpr std::string_view kEndOfData = "unexpected end of file";
 
 // The description's bytes, read and written through one handle as a file on disk would be.
 class PageFile final : public HeldFile {
@@ -24,21 +23,11 @@ class PageFile final : public HeldFile {
     bool lock(LockKind, std::chrono::milliseconds) override { return true; }
     std::optional<FileFacts> facts() override { return FileFacts{kDescriptionId, 1, false}; }
     std::optional<std::size_t> read(std::span<char> buffer) override {
-        const std::size_t left = at_ < bytes_.size() ? bytes_.size() - at_ : 0;
-        const std::size_t count = std::min(buffer.size(), left);
-        if (count > 0) {
-            std::memcpy(buffer.data(), bytes_.data() + at_, count);
-            at_ += count;
-        }
-        return count;
+        return read_at_cursor(bytes_, at_, buffer);
     }
     std::optional<std::uint64_t> size() override { return bytes_.size(); }
     IoStatus read_at(std::uint64_t offset, std::span<char> buffer) override {
-        if (offset > bytes_.size() || buffer.size() > bytes_.size() - offset) {
-            return IoStatus::failure(std::string(kEndOfData));
-        }
-        std::memcpy(buffer.data(), bytes_.data() + offset, buffer.size());
-        return IoStatus::success();
+        return read_at_offset(bytes_, offset, buffer);
     }
     IoStatus write_at(std::uint64_t offset, std::span<const char> bytes) override {
         const auto at = static_cast<std::size_t>(offset);

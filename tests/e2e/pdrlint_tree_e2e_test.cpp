@@ -69,12 +69,7 @@ class PdrlintTree : public Scratch {
 
     // Runs pdrlint in the work folder, with standard error kept in `err_`.
     Ran lint(std::vector<std::string> arguments, std::optional<uid_t> as_user = {}) {
-        const fs::path err_file = root_ / "stderr";
-        Launch how{linter_, std::move(arguments), work_, as_user};
-        how.error_file = err_file;
-        Ran ran = launch(how);
-        err_ = read_file(err_file);
-        return ran;
+        return launch_keeping_err({linter_, std::move(arguments), work_, as_user});
     }
 
     // A submission folder under IN that passes: its description and the file it lists.
@@ -92,7 +87,6 @@ class PdrlintTree : public Scratch {
     std::string report() const { return read_file(work_ / "R.CSV"); }
 
     fs::path linter_;
-    std::string err_;
 };
 
 // The output with the summary's seconds cut off, and whether the summary was there at all.
@@ -421,16 +415,14 @@ TEST_F(PdrlintTree, NoThreadToStartLeavesTheScanToTheMainThread) {
     }
     passing_folder("A");
     passing_folder("B");
-    const fs::path err_file = root_ / "stderr";
-    Launch how{"/bin/bash",
-               {"-c", "ulimit -u 1 && exec \"$0\" -r -j 4 IN --report=R.CSV", linter_.string()},
-               work_,
-               user};
-    how.error_file = err_file;
-    const Ran ran = launch(how);
+    const Ran ran = launch_keeping_err(
+        {"/bin/bash",
+         {"-c", "ulimit -u 1 && exec \"$0\" -r -j 4 IN --report=R.CSV", linter_.string()},
+         work_,
+         user});
     EXPECT_EQ(ran.signal, 0);
-    EXPECT_EQ(ran.exit_status, 0) << read_file(err_file);
-    EXPECT_EQ(read_file(err_file),
+    EXPECT_EQ(ran.exit_status, 0) << err_;
+    EXPECT_EQ(err_,
               "pdrlint: no thread can be started (Resource temporarily unavailable); checking on "
               "this one alone\n");
     EXPECT_EQ(timeless(ran.out), "IN/A/README.PDR" + std::string(kPasses) + "IN/B/README.PDR" +
@@ -572,6 +564,7 @@ int background_run_on_terminal(const fs::path& linter, const fs::path& folder) {
     if (::openpty(&terminal, &device, nullptr, nullptr, nullptr) != 0) {
         return kNoTerminal;
     }
+    const std::vector<const char*> command = {linter.c_str(), "-r", "IN", "-j", "1", nullptr};
     const pid_t leader = ::fork();
     if (leader == 0) {
         // The session leader holds the terminal in the foreground; the run gets a group of
@@ -585,15 +578,7 @@ int background_run_on_terminal(const fs::path& linter, const fs::path& folder) {
         const pid_t run = ::fork();
         if (run == 0) {
             ::setpgid(0, 0);
-            const int nothing = ::open("/dev/null", O_RDWR);
-            ::dup2(nothing, STDIN_FILENO);
-            ::dup2(nothing, STDOUT_FILENO);
-            ::dup2(device, STDERR_FILENO);
-            ::alarm(kRunTimeLimitSeconds);
-            if (::chdir(folder.c_str()) == 0) {
-                ::execl(linter.c_str(), linter.c_str(), "-r", "IN", "-j", "1", nullptr);
-            }
-            ::_exit(127);
+            exec_with_error_on_terminal(device, folder, command);
         }
         int status = 0;
         ::waitpid(run, &status, WUNTRACED);

@@ -41,20 +41,13 @@ TerminalRun run_on_terminal(const fs::path& folder) {
         return ran;
     }
     ran.made = true;
+    const std::vector<const char*> command = {PDRLINT_BINARY, "-r", "IN", nullptr};
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
         ::setsid();
         ::ioctl(device, TIOCSCTTY, 0);
-        const int nothing = ::open("/dev/null", O_RDWR);
-        ::dup2(nothing, STDIN_FILENO);
-        ::dup2(nothing, STDOUT_FILENO);
-        ::dup2(device, STDERR_FILENO);
-        ::alarm(kRunTimeLimitSeconds);
-        if (::chdir(folder.c_str()) == 0) {
-            ::execl(PDRLINT_BINARY, PDRLINT_BINARY, "-r", "IN", nullptr);
-        }
-        ::_exit(127);
+        exec_with_error_on_terminal(device, folder, command);
     }
     ::close(device);
     char buffer[4096];

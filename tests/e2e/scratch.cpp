@@ -117,6 +117,19 @@ Ran finish(Child child) {
     return ran;
 }
 
+void exec_with_error_on_terminal(int device, const fs::path& folder,
+                                 const std::vector<const char*>& command) {
+    const int nothing = ::open("/dev/null", O_RDWR);
+    ::dup2(nothing, STDIN_FILENO);
+    ::dup2(nothing, STDOUT_FILENO);
+    ::dup2(device, STDERR_FILENO);
+    ::alarm(kRunTimeLimitSeconds);
+    if (::chdir(folder.c_str()) == 0) {
+        ::execv(command[0], const_cast<char* const*>(command.data()));
+    }
+    ::_exit(127);
+}
+
 std::optional<uid_t> unprivileged_user() {
     if (::geteuid() != 0) {
         return ::geteuid();

@@ -63,6 +63,12 @@ inline Ran launch(const Launch& how) {
     return finish(start(how));
 }
 
+// In a child of its own on a terminal: runs `command` (its program first, then its arguments,
+// then nullptr; made before the fork) in `folder` with standard error on the terminal's
+// `device`, standard input and output on the null device, under the run's time limit.
+[[noreturn]] void exec_with_error_on_terminal(int device, const fs::path& folder,
+                                              const std::vector<const char*>& command);
+
 // Root writes through any file mode: read-only cases run as an unprivileged user.
 std::optional<uid_t> unprivileged_user();
 
@@ -76,8 +82,17 @@ class Scratch : public ::testing::Test {
         return launch({program_, std::move(arguments), work_});
     }
     fs::path description() const { return work_ / "README.PDR"; }
+    // Runs `how` with its standard error kept in `err_`.
+    Ran launch_keeping_err(Launch how) {
+        const fs::path err_file = root_ / "stderr";
+        how.error_file = err_file;
+        Ran ran = launch(how);
+        err_ = read_file(err_file);
+        return ran;
+    }
 
     fs::path root_, bin_, work_, program_;
+    std::string err_;
 };
 
 }  // namespace pdrchk::testing

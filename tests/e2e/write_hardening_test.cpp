@@ -90,6 +90,19 @@ class WriteHardening : public Scratch {
         fs::copy_file(PDRLINT_BINARY, linter_);
     }
 
+    // The two runs that write a description: pdrlint's fix, and pdrchk.exe's stamp over data
+    // kept behind the text.
+    struct Writer {
+        fs::path program;
+        std::vector<std::string> arguments;
+        std::string original;
+        std::string written;
+    };
+    std::vector<Writer> writers() const {
+        return {Writer{linter_, {"--fix"}, kFixable, kText},
+                Writer{program_, {}, kText + kTail, kText + kStamp + kTail}};
+    }
+
     fs::path linter_;
 };
 
@@ -249,15 +262,8 @@ TEST_F(WriteHardening, EditWithoutALockIsNeverLost) {
 // Another program that holds the file open for writing through a whole run, without a lock,
 // keeps no run from writing it: the runs write as they do when nobody else has it open.
 TEST_F(WriteHardening, FileOpenInAnotherProgramIsStillWritten) {
-    struct Case {
-        fs::path program;
-        std::vector<std::string> arguments;
-        std::string original;
-        std::string written;
-    };
     write_file(work_ / "TESTPROG.EXE", "");
-    for (const Case& c : {Case{linter_, {"--fix"}, kFixable, kText},
-                          Case{program_, {}, kText + kTail, kText + kStamp + kTail}}) {
+    for (const Writer& c : writers()) {
         write_file(description(), c.original);
         const int holder = ::open(description().c_str(), O_WRONLY);
         ASSERT_GE(holder, 0);
@@ -307,15 +313,8 @@ std::string attribute(const fs::path& path, const std::string& name) {
 }
 
 TEST_F(WriteHardening, ExtendedAttributesAndAclAreKept) {
-    struct Case {
-        fs::path program;
-        std::vector<std::string> arguments;
-        std::string original;
-        std::string written;
-    };
     write_file(work_ / "TESTPROG.EXE", "");
-    for (const Case& c : {Case{linter_, {"--fix"}, kFixable, kText},
-                          Case{program_, {}, kText + kTail, kText + kStamp + kTail}}) {
+    for (const Writer& c : writers()) {
         write_file(description(), c.original);
         if (!set_attribute(description(), "user.origin", "vendor 17")) {
             GTEST_SKIP() << "no user attributes on this file system";

@@ -9,23 +9,10 @@
 #include "pdrlint/program.h"
 #include "support/description.h"
 #include "support/fake_system.h"
+#include "support/lint_run.h"
 
 namespace pdrchk::testing {
 namespace {
-
-struct Ran {
-    int status;
-    std::string err;
-    std::string report;
-};
-
-Ran run(FakeSystem& system, std::vector<std::string> args) {
-    system.out.clear();
-    system.err.clear();
-    system.args = std::move(args);
-    const int status = lint::run_pdrlint(system);
-    return {status, system.err, system.files["R.CSV"]};
-}
 
 // One passing submission whose catalogue fields are all set, one that fails at its category,
 // and one whose author's name is not UTF-8.
@@ -50,9 +37,9 @@ void fill_catalogue(FakeSystem& system) {
 TEST(Catalogue, ColumnsAreTheFieldsAsCheckedInTheOrderAsked) {
     FakeSystem system;
     fill_catalogue(system);
-    const Ran ran =
-        run(system, {"-r", "IN", "--report=R.CSV", "--report-columns",
-                     "program_name,version,fee,keywords,company,category,author_name,path"});
+    const ReportRun ran = run_with_report(
+        system, {"-r", "IN", "--report=R.CSV", "--report-columns",
+                 "program_name,version,fee,keywords,company,category,author_name,path"});
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.report,
               "program_name,version,fee,keywords,company,category,author_name,path\r\n"
@@ -66,8 +53,8 @@ TEST(Catalogue, ColumnsAreTheFieldsAsCheckedInTheOrderAsked) {
 TEST(Catalogue, AllIsEveryColumnAndJsonReplacesWhatIsNotUtf8) {
     FakeSystem system;
     fill_catalogue(system);
-    const Ran ran =
-        run(system, {"-r", "IN", "--report=R.CSV", "--report-format=json", "--report-columns=all"});
+    const ReportRun ran = run_with_report(
+        system, {"-r", "IN", "--report=R.CSV", "--report-format=json", "--report-columns=all"});
     const std::string& report = ran.report;
     const std::string last = report.substr(report.rfind('{'));
     EXPECT_EQ(last,
@@ -83,22 +70,25 @@ TEST(Catalogue, AllIsEveryColumnAndJsonReplacesWhatIsNotUtf8) {
 TEST(Catalogue, DefaultColumnsAndByteOrderMark) {
     FakeSystem system;
     fill_catalogue(system);
-    const Ran plain = run(system, {"-r", "IN", "--report=R.CSV"});
+    const ReportRun plain = run_with_report(system, {"-r", "IN", "--report=R.CSV"});
     EXPECT_EQ(plain.report.substr(0, plain.report.find('\n') + 1),
               "path,verdict,verification_id,errors,warnings,first_error_code,first_error_line,"
               "reason,submission\r\n");
-    const Ran marked = run(system, {"-r", "IN", "--report=R.CSV", "--report-bom"});
+    const ReportRun marked =
+        run_with_report(system, {"-r", "IN", "--report=R.CSV", "--report-bom"});
     EXPECT_EQ(marked.report, "\xEF\xBB\xBF" + plain.report);
 }
 
 TEST(Catalogue, UnknownColumnsAndAMarkOnJsonAreUsageErrors) {
     FakeSystem system;
     fill_catalogue(system);
-    const Ran unknown = run(system, {"-r", "IN", "--report=R.CSV", "--report-columns=path,size"});
+    const ReportRun unknown =
+        run_with_report(system, {"-r", "IN", "--report=R.CSV", "--report-columns=path,size"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.err.substr(0, unknown.err.find('(')),
               "pdrlint: --report-columns: no such column: size ");
-    const Ran marked = run(system, {"-r", "IN", "--report=R.JSON", "--report-bom"});
+    const ReportRun marked =
+        run_with_report(system, {"-r", "IN", "--report=R.JSON", "--report-bom"});
     EXPECT_EQ(marked.status, 2);
     EXPECT_EQ(marked.err,
               "pdrlint: --report-bom is for a CSV report\nRun pdrlint --help for the options.\n");

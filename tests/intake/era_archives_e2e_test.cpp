@@ -122,12 +122,7 @@ class ArchivesOfTheEra : public Scratch {
     }
 
     Ran lint(std::vector<std::string> arguments) {
-        const fs::path err_file = root_ / "stderr";
-        Launch how{linter_, std::move(arguments), work_};
-        how.error_file = err_file;
-        Ran ran = launch(how);
-        err_ = read_file(err_file);
-        return ran;
+        return launch_keeping_err({linter_, std::move(arguments), work_});
     }
 
     std::vector<std::string> rows() const { return sorted_report_rows(work_ / "R.CSV"); }
@@ -156,7 +151,6 @@ class ArchivesOfTheEra : public Scratch {
 
     fs::path linter_;
     fs::path source_;
-    std::string err_;
     std::string missing_;
 };
 

@@ -53,12 +53,7 @@ class ArchiveReaders : public Scratch {
     }
 
     Ran lint(std::vector<std::string> arguments) {
-        const fs::path err_file = root_ / "stderr";
-        Launch how{linter_, std::move(arguments), work_};
-        how.error_file = err_file;
-        Ran ran = launch(how);
-        err_ = read_file(err_file);
-        return ran;
+        return launch_keeping_err({linter_, std::move(arguments), work_});
     }
 
     void put(const std::string& path, const std::string& bytes) {
@@ -70,7 +65,6 @@ class ArchiveReaders : public Scratch {
     std::vector<std::string> rows() const { return sorted_report_rows(work_ / "R.CSV"); }
 
     fs::path linter_;
-    std::string err_;
 };
 
 std::string passing_zip() {

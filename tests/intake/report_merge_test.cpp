@@ -13,23 +13,10 @@
 #include "pdrlint/program.h"
 #include "support/description.h"
 #include "support/fake_system.h"
+#include "support/lint_run.h"
 
 namespace pdrchk::testing {
 namespace {
-
-struct Ran {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Ran run(FakeSystem& system, std::vector<std::string> args) {
-    system.out.clear();
-    system.err.clear();
-    system.args = std::move(args);
-    const int status = lint::run_pdrlint(system);
-    return {status, system.out, system.err};
-}
 
 // Names that sort apart only where a separator ranks below every other byte, that need quotes
 // in CSV or escapes in JSON, or that are not UTF-8.
@@ -98,19 +85,19 @@ TEST(ReportMerge, AllShardsMergeIntoTheBytesOfOneRun) {
             const std::vector<std::string> common{"-r", "IN", "--summary-only",
                                                   "--report-format=" + std::string(format),
                                                   "--report-columns=all"};
-            const Ran whole = run(system, with(common, {"--report=WHOLE"}));
+            const LintRun whole = run_lint(system, with(common, {"--report=WHOLE"}));
             const std::string& report = system.files["WHOLE"];
             ASSERT_GT(std::count(report.begin(), report.end(), '\n'), 25) << report;
             for (const int shards : {1, 2, 3, 7}) {
                 std::vector<std::string> merge{"--merge", "--report=MERGED"};
                 for (int shard = 1; shard <= shards; ++shard) {
                     const std::string name = "SHARD" + std::to_string(shard);
-                    run(system,
-                        with(common, {"--report=" + name, "--shard",
-                                      std::to_string(shard) + "/" + std::to_string(shards)}));
+                    run_lint(system,
+                             with(common, {"--report=" + name, "--shard",
+                                           std::to_string(shard) + "/" + std::to_string(shards)}));
                     merge.push_back(name);
                 }
-                const Ran merged = run(system, merge);
+                const LintRun merged = run_lint(system, merge);
                 EXPECT_EQ(merged.status, whole.status) << merged.err;
                 EXPECT_EQ(system.files["MERGED"], system.files["WHOLE"])
                     << format << " seed " << seed << ", " << shards << " shards";
@@ -126,10 +113,10 @@ TEST(ReportMerge, ShardsStoppedEarlyGiveOneIncompleteRowAtTheEnd) {
     FakeSystem system;
     fill_random_intake(system, random);
     for (const char* shard : {"1/2", "2/2"}) {
-        run(system, {"-r", "IN", "--summary-only", "--fail-fast", "-j", "1",
-                     std::string("--report=S") + shard[0], "--shard", shard});
+        run_lint(system, {"-r", "IN", "--summary-only", "--fail-fast", "-j", "1",
+                          std::string("--report=S") + shard[0], "--shard", shard});
     }
-    const Ran merged = run(system, {"--merge", "S1", "S2", "--report=MERGED"});
+    const LintRun merged = run_lint(system, {"--merge", "S1", "S2", "--report=MERGED"});
     const std::string& report = system.files["MERGED"];
     const std::size_t last = report.rfind('\n', report.size() - 2) + 1;
     EXPECT_EQ(report.substr(last, report.find(',', last) - last + 12), ",incomplete,");
@@ -184,7 +171,7 @@ TEST(ReportMerge, ReportsThatCannotBeMergedAreSaidAndNothingIsWritten) {
             system.files["S2"] = c.second;
             args.emplace_back("S2");
         }
-        const Ran ran = run(system, args);
+        const LintRun ran = run_lint(system, args);
         EXPECT_EQ(ran.status, 2) << c.name;
         EXPECT_EQ(ran.err, c.error) << c.name;
         EXPECT_FALSE(system.files.contains("MERGED")) << c.name;
@@ -218,7 +205,7 @@ TEST(ReportMerge, RowsLongerThanOneReadMergeWhole) {
         FakeSystem system;
         system.files["S1"] = second;
         system.files["S2"] = first;
-        const Ran ran = run(system, {"--merge", "S1", "S2", "--report=MERGED"});
+        const LintRun ran = run_lint(system, {"--merge", "S1", "S2", "--report=MERGED"});
         EXPECT_EQ(ran.status, 0) << ran.err;
         const bool csv = first.starts_with(header);
         EXPECT_EQ(system.files["MERGED"],

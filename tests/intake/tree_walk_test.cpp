@@ -11,6 +11,7 @@
 #include "pdrlint/program.h"
 #include "support/description.h"
 #include "support/fake_system.h"
+#include "support/lint_run.h"
 #include "support/session.h"
 
 namespace pdrchk::testing {
@@ -62,19 +63,13 @@ TEST(WalkPatterns, ArchivesAreKnownByTheirEndingsInAnyCase) {
     }
 }
 
-struct Ran {
-    int status;
-    std::string err;
-    std::string report;
-};
+using Ran = ReportRun;
 
+// The run, with its report's rows below the header.
 Ran run(FakeSystem& system, std::vector<std::string> args) {
-    system.out.clear();
-    system.err.clear();
-    system.args = std::move(args);
-    const int status = lint::run_pdrlint(system);
-    const std::string& report = system.files["R.CSV"];
-    return {status, system.err, report.substr(report.find('\n') + 1)};
+    Ran ran = run_with_report(system, std::move(args));
+    ran.report.erase(0, ran.report.find('\n') + 1);
+    return ran;
 }
 
 // A vendor's intake with each kind of place the definition names.

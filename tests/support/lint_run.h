@@ -24,4 +24,16 @@ inline LintRun run_lint(FakeSystem& system, std::vector<std::string> args) {
     return {status, system.out, system.err};
 }
 
+// A run's status, standard error and the report it wrote to R.CSV in the fake.
+struct ReportRun {
+    int status;
+    std::string err;
+    std::string report;
+};
+
+inline ReportRun run_with_report(FakeSystem& system, std::vector<std::string> args) {
+    const int status = run_lint(system, std::move(args)).status;
+    return {status, system.err, system.files["R.CSV"]};
+}
+
 }  // namespace pdrchk::testing

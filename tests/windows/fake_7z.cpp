@@ -8,13 +8,7 @@
 //   hang, crash, flood  sleep for ever, write through a null pointer, list names without end;
 //   spawn   starts another of itself that sleeps for ever, and says whether it could.
 //   move    tries to rename ARCHIVE and says whether it could.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -15,32 +15,17 @@
 # usage: wine_archives.sh WINDOWS_PDRLINT WINDOWS_READER_TEST LINUX_PDRLINT LINUX_PDRCHK REPO
 set -uo pipefail
 
-for native in "${3:-}" "${4:-}"; do
-    if [ -z "$native" ] || [ ! -x "$native" ]; then
-        echo "wine_archives: no Linux build at '$native' to compare with: build it first" \
-            "(cmake --workflow --preset ci)" >&2
-        exit 1
-    fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/wine_common.sh"
+
+for native in "${3:-}" "${4:-}"; do need_linux_build wine_archives build "$native"; done
 windows_exe=$(realpath "$1")
 reader_test=$(realpath "$2")
 linux_exe=$(realpath "$3")
 linux_pdrchk=$(realpath "$4")
 repo=$(realpath "$5")
-wine=${PDRCHK_WINE:-wine}
-export WINEDEBUG=-all
 readonly kSubmissions=300
 
-passed=0
-failed=0
-check() { # check NAME CONDITION...
-    local name=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+make_scratch
 cd "$scratch" || exit 1
 
 # Only the run's time and the folder separator may differ; the CR LF of the Windows text
@@ -185,5 +170,4 @@ if [ "$failed" -ne 0 ]; then
     done
     diff <(comparable < windows.csv) <(comparable < linux.csv) | head -20
 fi
-echo "wine_archives: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish wine_archives

@@ -8,31 +8,16 @@
 # scripts/check runs first); without it the test fails rather than compare nothing.
 set -uo pipefail
 
-if [ -z "${2:-}" ] || [ ! -x "$2" ]; then
-    echo "wine_e2e: no Linux pdrchk.exe at '${2:-}' to compare with: build it first" \
-        "(cmake --workflow --preset ci)" >&2
-    exit 1
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/wine_common.sh"
+
+need_linux_build wine_e2e pdrchk.exe "${2:-}"
 windows_exe=$(realpath "$1")
 linux_exe=$(realpath "$2")
 example=$(realpath "$3")
-wine=${PDRCHK_WINE:-wine}
-export WINEDEBUG=-all
-
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAILED: $*"; }
-check() { # check NAME CONDITION...
-    local name=$1
-    shift
-    if "$@"; then pass; else fail "$name"; fi
-}
 
 lacks() { ! grep -q "$1" "$2"; }
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+make_scratch
 
 banner='PDRCHK  Ver. 1.0B   README.PDR layout checker, free to copy'
 
@@ -168,5 +153,4 @@ else
     echo "running as root without setpriv or user nobody: read-only case skipped"
 fi
 
-echo "windows_e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish windows_e2e

@@ -13,11 +13,9 @@
 # usage: wine_extractors.sh WINDOWS_PDRLINT WINDOWS_READER FAKE_7Z LINUX_PDRLINT EXAMPLE_PDR
 set -uo pipefail
 
-if [ -z "${4:-}" ] || [ ! -x "$4" ]; then
-    echo "wine_extractors: no Linux pdrlint at '${4:-}' to compare with: build it first" \
-        "(cmake --workflow --preset ci)" >&2
-    exit 1
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/wine_common.sh"
+
+need_linux_build wine_extractors pdrlint "${4:-}"
 for tool in arj 7zz; do
     if ! command -v "$tool" > /dev/null; then
         echo "wine_extractors: $tool is not installed (scripts/install-deps all)" >&2
@@ -29,20 +27,8 @@ windows_reader=$(realpath "$2")
 fake_7z=$(realpath "$3")
 linux_exe=$(realpath "$4")
 example=$(realpath "$5")
-wine=${PDRCHK_WINE:-wine}
-export WINEDEBUG=-all
-
-passed=0
-failed=0
-check() { # check NAME CONDITION...
-    local name=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-
 # A space in every path that 7z.exe is given, for the quoting of its command line.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine extractors.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+make_scratch "${TMPDIR:-/tmp}/wine extractors.XXXXXX"
 chmod 755 "$scratch"  # run as root, the Linux pdrlint runs its extractor as nobody
 cd "$scratch" || exit 1
 
@@ -156,5 +142,4 @@ if [ "$failed" -ne 0 ]; then
         echo "--- $shown"; head -20 "$shown"
     done
 fi
-echo "wine_extractors: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish wine_extractors

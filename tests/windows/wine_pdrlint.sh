@@ -7,27 +7,13 @@
 # usage: wine_pdrlint.sh WINDOWS_PDRLINT LINUX_PDRLINT EXAMPLE_PDR
 set -uo pipefail
 
-if [ -z "${2:-}" ] || [ ! -x "$2" ]; then
-    echo "wine_pdrlint: no Linux pdrlint at '${2:-}' to compare with: build it first" \
-        "(cmake --workflow --preset ci)" >&2
-    exit 1
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/wine_common.sh"
+
+need_linux_build wine_pdrlint pdrlint "${2:-}"
 windows_exe=$(realpath "$1")
 linux_exe=$(realpath "$2")
 example=$(realpath "$3")
-wine=${PDRCHK_WINE:-wine}
-export WINEDEBUG=-all
-
-passed=0
-failed=0
-check() { # check NAME CONDITION...
-    local name=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+make_scratch
 cd "$scratch" || exit 1
 
 # Three submissions in folders: one passing with its listed files, one failing under a
@@ -102,5 +88,4 @@ if [ "$failed" -ne 0 ]; then
     echo "--- linux.out"; cat linux.out
     echo "--- windows.err"; cat windows.err
 fi
-echo "wine_pdrlint: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish wine_pdrlint

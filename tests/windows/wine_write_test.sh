@@ -5,27 +5,11 @@
 #
 # usage: wine_write_test.sh WINDOWS_EXE EXAMPLE_PDR
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wine_common.sh"
 
 windows_exe=$(realpath "$1")
 example=$(realpath "$2")
-wine=${PDRCHK_WINE:-wine}
-export WINEDEBUG=-all
-
-passed=0
-failed=0
-check() { # check NAME CONDITION...
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $name"
-    fi
-}
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+make_scratch
 mkdir -p "$scratch/win"
 cp "$windows_exe" "$scratch/win/pdrchk.exe"
 
@@ -109,5 +93,4 @@ else
     echo "this Wine's attrib cannot set the read-only attribute: read-only case skipped"
 fi
 
-echo "windows_write: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish windows_write
