@@ -373,6 +373,19 @@ TEST_F(PdrlintTree, AnArchiveCutInsideItsDescriptionIsOneRow) {
               "pdrlint: IN/CUT.ZIP: Truncated input file (needed 1107 bytes, only 0 available)\n");
 }
 
+// An archive that holds nothing is an archive without a description, not a stray.
+TEST_F(PdrlintTree, AnArchiveOfNoEntriesIsASubmissionWithoutADescription) {
+    put("DAY/EMPTY.ZIP", make_archive(ArchiveKind::zip, {}));
+    put("DAY/EMPTY.TGZ", make_archive(ArchiveKind::tar_gz, {}));
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    EXPECT_EQ(ran.exit_status, 1);
+    EXPECT_EQ(report(), std::string(kCsvHeader) +
+                            "IN/DAY/EMPTY.TGZ,no-description,,0,0,,,no README.PDR in this archive,"
+                            "IN/DAY/EMPTY.TGZ\r\n"
+                            "IN/DAY/EMPTY.ZIP,no-description,,0,0,,,no README.PDR in this archive,"
+                            "IN/DAY/EMPTY.ZIP\r\n");
+}
+
 // What a real reader makes of strays named as archives, beside real archives in a date folder
 // and a folder that holds a program but no description.
 TEST_F(PdrlintTree, StraysAndFoldersWithoutDescriptionsAreRowsOfTheirOwn) {
