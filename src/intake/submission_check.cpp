@@ -88,17 +88,18 @@ bool in_path_order(std::string_view left, std::string_view right) {
 
 // An archive that could not be read through is one submission, one row: the descriptions
 // read whole before the fault keep their verdicts, each with the fault as its reason and one
-// warning more; only an archive with none of them is an unreadable row.
+// warning more; the entry the fault stopped at is the row of its archive, with the archive's
+// own words added where they differ; only an archive with none of them is an unreadable row.
 void archive_fault(Checked& checked, const std::string& shown, const std::string& fault) {
     bool kept = false;
     for (ReportRow& row : checked.rows) {
         if (row.verdict != RowVerdict::unreadable) {
             ++row.warnings;
             row.reason = row.reason.empty() ? fault : row.reason + "; " + fault;
-            kept = true;
-        } else if (row.reason == fault) {
-            kept = true;  // the entry the fault stopped at says it already
+        } else if (row.reason != fault) {
+            row.reason += "; " + fault;
         }
+        kept = true;
     }
     if (kept) {
         complain(checked, shown, fault);

@@ -37,7 +37,82 @@ std::optional<std::size_t> content_length_of(std::string_view value) {
     return length;
 }
 
+// A stray byte B is written as U+10FF00 + B: F4 8F, then BE or BF, then B's low six bits.
+constexpr unsigned char kMarkLead = 0xF4;
+constexpr unsigned char kMarkSecond = 0x8F;
+constexpr unsigned char kMarkThirdLow = 0xBE;
+constexpr unsigned char kMarkThirdHigh = 0xBF;
+constexpr unsigned char kContinuation = 0x80;
+constexpr unsigned char kSixBits = 0x3F;
+constexpr unsigned char kTwoBits = 0x03;
+constexpr int kSixBitShift = 6;
+constexpr std::size_t kMarkLength = 4;
+
+bool is_stray_at(std::string_view bytes, std::size_t at) {
+    return static_cast<unsigned char>(bytes[at]) >= kContinuation &&
+           !multibyte_character_at(bytes, at).has_value();
+}
+
+std::optional<char> marked_byte_at(std::string_view text, std::size_t at) {
+    if (text.size() - at < kMarkLength) {
+        return std::nullopt;
+    }
+    const auto third = static_cast<unsigned char>(text[at + 2]);
+    const auto fourth = static_cast<unsigned char>(text[at + 3]);
+    if (static_cast<unsigned char>(text[at]) != kMarkLead ||
+        static_cast<unsigned char>(text[at + 1]) != kMarkSecond ||
+        (third != kMarkThirdLow && third != kMarkThirdHigh) ||
+        (fourth & static_cast<unsigned char>(~kSixBits)) != kContinuation) {
+        return std::nullopt;
+    }
+    return static_cast<char>(((third & kTwoBits) << kSixBitShift) | (fourth & kSixBits));
+}
+
 }  // namespace
+
+bool holds_stray_bytes(std::string_view body) {
+    for (std::size_t at = 0; at < body.size(); at += character_length_at(body, at)) {
+        if (is_stray_at(body, at)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string with_stray_bytes_marked(std::string_view body) {
+    std::string out;
+    out.reserve(body.size());
+    for (std::size_t at = 0; at < body.size();) {
+        if (!is_stray_at(body, at)) {
+            const std::size_t length = character_length_at(body, at);
+            out.append(body.substr(at, length));
+            at += length;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(body[at]);
+        out += static_cast<char>(kMarkLead);
+        out += static_cast<char>(kMarkSecond);
+        out += static_cast<char>(byte & (kContinuation >> 1) ? kMarkThirdHigh : kMarkThirdLow);
+        out += static_cast<char>(kContinuation | (byte & kSixBits));
+        ++at;
+    }
+    return out;
+}
+
+std::string with_stray_bytes_restored(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::optional<char> byte = marked_byte_at(text, at)) {
+            out += *byte;
+            at += kMarkLength;
+        } else {
+            out += text[at];
+            ++at;
+        }
+    }
+    return out;
+}
 
 bool FrameReader::read_more() {
     if (ended_) {

@@ -76,6 +76,15 @@ class FrameReader {
     bool ended_ = false;
 };
 
+// Some clients (Neovim among them) send a buffer's bytes as they are, so a string may hold
+// bytes that are not UTF-8, which a strict JSON reader refuses. Before reading, each such byte
+// becomes a character of the last private-use block that stands for it (U+10FF80 to
+// U+10FFFF); after, the strings are given their bytes back. A body that is UTF-8 stays as it
+// is.
+bool holds_stray_bytes(std::string_view body);
+std::string with_stray_bytes_marked(std::string_view body);
+std::string with_stray_bytes_restored(std::string_view text);
+
 // `body` with its header, ready to be written.
 std::string framed(std::string_view body);
 

@@ -36,6 +36,27 @@ constexpr int kSeverityInformation = 3;
 constexpr int kIncrementalSync = 2;
 constexpr int kJsonIndentNone = -1;
 
+// Every string in `value` given back the bytes that with_stray_bytes_marked stood in for.
+void restore_stray_bytes(Json& value) {
+    if (value.is_string()) {
+        value = with_stray_bytes_restored(value.get_ref<const std::string&>());
+    } else if (value.is_structured()) {
+        for (Json& element : value) {
+            restore_stray_bytes(element);
+        }
+    }
+}
+
+// A message's JSON, or a discarded value when it is none; strings may hold any bytes.
+Json parsed_message(const std::string& body) {
+    if (!holds_stray_bytes(body)) {
+        return Json::parse(body, nullptr, false);
+    }
+    Json message = Json::parse(with_stray_bytes_marked(body), nullptr, false);
+    restore_stray_bytes(message);
+    return message;
+}
+
 std::string dumped(const Json& value) {
     return value.dump(kJsonIndentNone, ' ', false, Json::error_handler_t::replace);
 }
@@ -139,7 +160,7 @@ void Server::take(const Frame& frame) {
         }
         return;
     }
-    const Json message = Json::parse(frame.body, nullptr, false);
+    const Json message = parsed_message(frame.body);
     if (message.is_discarded()) {
         respond_error(nullptr, ErrorCode::parse_error, "the message is not JSON");
         return;

@@ -253,6 +253,10 @@ class ArchivePass {
                 pass.is_archive = pass.is_archive || archive_format(reader_) != 0;
                 pass.fault = pass.is_archive ? walk_.error_of(reader_) : std::string();
             }
+            if (step == Step::end && first) {
+                // An archive of no entries (an empty zip, tar or 7z) is still an archive.
+                pass.is_archive = archive_format(reader_) != 0;
+            }
             if (step != Step::entry) {
                 break;
             }

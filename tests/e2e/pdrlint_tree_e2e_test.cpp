@@ -333,6 +333,53 @@ TEST_F(PdrlintTree, DamagedArchivesAreRowsAndTheScanGoesOn) {
                   "IN/E/README.PDR,pass,,0,0,,,,IN/E\r\n");
 }
 
+// A zip's first entry, stored, whose header gives its size (as zip and Windows write it), cut
+// after `kept` bytes of its data.
+std::string stored_zip_cut(std::string_view name, std::string_view data, std::size_t kept) {
+    const auto little = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) {
+            out += static_cast<char>((value >> (8 * i)) & 0xFFU);
+        }
+        return out;
+    };
+    const auto size = static_cast<std::uint32_t>(data.size());
+    return "PK\x03\x04" + little(10, 2) + little(0, 2) + little(0, 2) + little(0, 4) +
+           little(0, 4) + little(size, 4) + little(size, 4) +
+           little(static_cast<std::uint32_t>(name.size()), 2) + little(0, 2) + std::string(name) +
+           std::string(data.substr(0, kept));
+}
+
+// Cut inside the description itself: the entry the archive broke in is the archive's one row,
+// whatever the archive's own fault says besides.
+TEST_F(PdrlintTree, AnArchiveCutInsideItsDescriptionIsOneRow) {
+    put("CUT.ZIP", stored_zip_cut("README.PDR", Description().bytes(), 100));
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    EXPECT_EQ(ran.exit_status, 1);
+    EXPECT_EQ(report(), std::string(kCsvHeader) +
+                            "IN/CUT.ZIP!README.PDR,unreadable,,0,0,,,\"Truncated ZIP file data; "
+                            "Truncated input file (needed 1107 bytes, only 0 available)\","
+                            "IN/CUT.ZIP\r\n");
+    EXPECT_EQ(timeless(ran.out),
+              "1 description in 1 archive: 0 pass, 0 stamped, 0 fail, 1 unreadable\n");
+    EXPECT_EQ(err_,
+              "pdrlint: IN/CUT.ZIP!README.PDR: Truncated ZIP file data\n"
+              "pdrlint: IN/CUT.ZIP: Truncated input file (needed 1107 bytes, only 0 available)\n");
+}
+
+// An archive that holds nothing is an archive without a description, not a stray.
+TEST_F(PdrlintTree, AnArchiveOfNoEntriesIsASubmissionWithoutADescription) {
+    put("DAY/EMPTY.ZIP", make_archive(ArchiveKind::zip, {}));
+    put("DAY/EMPTY.TGZ", make_archive(ArchiveKind::tar_gz, {}));
+    const Ran ran = lint({"-r", "IN", "--report=R.CSV"});
+    EXPECT_EQ(ran.exit_status, 1);
+    EXPECT_EQ(report(), std::string(kCsvHeader) +
+                            "IN/DAY/EMPTY.TGZ,no-description,,0,0,,,no README.PDR in this archive,"
+                            "IN/DAY/EMPTY.TGZ\r\n"
+                            "IN/DAY/EMPTY.ZIP,no-description,,0,0,,,no README.PDR in this archive,"
+                            "IN/DAY/EMPTY.ZIP\r\n");
+}
+
 // What a real reader makes of strays named as archives, beside real archives in a date folder
 // and a folder that holds a program but no description.
 TEST_F(PdrlintTree, StraysAndFoldersWithoutDescriptionsAreRowsOfTheirOwn) {

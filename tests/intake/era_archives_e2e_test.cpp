@@ -183,8 +183,12 @@ TEST_F(ArchivesOfTheEra, EachArchiveOfTheEraIsReadAndEachDamagedOneCostsItsRows)
             EXPECT_EQ(row.find(",pass,"), std::string::npos) << row;
         }
     }
-    // The cut LZH has a second row: libarchive says the archive itself ends too soon.
-    EXPECT_EQ(found.size(), 14U) << ::testing::PrintToString(found);
+    // One row each; the cut LZH's says besides what libarchive says of the archive itself.
+    EXPECT_EQ(found.size(), 13U) << ::testing::PrintToString(found);
+    EXPECT_EQ(rows_of(found, "TR-GOOD.LZH"),
+              std::vector<std::string>{
+                  "IN/TR-GOOD.LZH!README.PDR,unreadable,,0,0,,,\"Truncated LHa file body; "
+                  "Truncated input file (needed 252 bytes, only 0 available)\",IN/TR-GOOD.LZH"});
 }
 
 TEST_F(ArchivesOfTheEra, WithoutTheExtractorsTheRowsSayWhichToInstall) {

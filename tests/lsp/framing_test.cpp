@@ -90,5 +90,18 @@ TEST(Framing, TellsWhetherAWholeMessageIsWaiting) {
     EXPECT_FALSE(reader.message_waiting());
 }
 
+// Every byte, alone and between UTF-8 characters, comes back as it was, and the marked body
+// is UTF-8 throughout.
+TEST(Framing, StrayBytesComeBackFromTheirMarks) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string bytes = "a\xC3\xA9" + std::string(1, static_cast<char>(byte)) +
+                                  "\xE2\x80\x94" + std::string(2, static_cast<char>(byte));
+        const std::string marked = lsp::with_stray_bytes_marked(bytes);
+        EXPECT_FALSE(lsp::holds_stray_bytes(marked)) << byte;
+        EXPECT_EQ(lsp::holds_stray_bytes(bytes), byte >= 0x80) << byte;
+        EXPECT_EQ(lsp::with_stray_bytes_restored(marked), bytes) << byte;
+    }
+}
+
 }  // namespace
 }  // namespace pdrchk::testing

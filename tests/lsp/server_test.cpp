@@ -227,6 +227,24 @@ TEST(Diagnostics, ADocumentOfAnySizeIsLintedAsFarAsTheLinterReads) {
     }
 }
 
+// Neovim sends a buffer's bytes as they are: a description in a DOS code page reaches the
+// server with bytes that are not UTF-8, and is linted as those bytes, one byte each.
+TEST(Diagnostics, ATextWithBytesThatAreNotUtf8IsLintedAsItsBytes) {
+    const std::string stand_in = "~^";  // JSON-safe, replaced by the stray bytes once framed
+    const std::string line = std::string(68, 'x') + stand_in;  // 75 bytes with the margin
+    const std::string open =
+        did_open(kUri, Description().set(14, {":LONG DESCRIPTION:", line}).bytes());
+    std::string body = open.substr(open.find("\r\n\r\n") + 4);
+    body.replace(body.find(stand_in), stand_in.size(), "\xB0\xDB");
+    const ServerRun run = serve(initialize() + lsp::framed(body) + shutdown_and_exit());
+    const std::vector<Json> pushed = published(run.messages);
+    ASSERT_EQ(pushed.size(), 1U);
+    // Two bytes, not two replacement characters of three: the line is not too long.
+    EXPECT_EQ(codes_and_lines(pushed[0]["diagnostics"]),
+              (std::vector<std::string>{"PDR506@27",
+                                        "info: passes with 1 warning; pdrchk.exe will stamp it"}));
+}
+
 TEST(Hover, ExplainsAFindingAndATitle) {
     const Json on_value = {{"textDocument", {{"uri", kUri}}}, {"position", position(2, 8)}};
     const Json on_type = {{"textDocument", {{"uri", kUri}}}, {"position", position(6, 10)}};
