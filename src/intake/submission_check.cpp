@@ -182,7 +182,7 @@ Checked SubmissionCheck::check(const Job& job) const {
 // it; an archive, a folder and any other file for itself.
 std::string SubmissionCheck::submission_of(const Job& job, const Checked& checked) const {
     const bool description_file =
-        (job.kind == Job::Kind::named_file && checked.archives == 0) ||
+        (job.kind == Job::Kind::named_file && checked.archives == 0 && checked.others == 0) ||
         (job.kind == Job::Kind::trouble && !job.path.empty() && !has_archive_name(job.path));
     if (job.kind != Job::Kind::description && !description_file) {
         return job.path;
@@ -240,7 +240,8 @@ void SubmissionCheck::check_job(const Job& job, Checked& checked) const {
     }
 }
 
-// A file the command line names is an archive when its content says so, else a description.
+// A file the command line names is an archive when its content says so, else a description;
+// one named as an archive whose content is none gets the row the walk would give it.
 void SubmissionCheck::check_named_file(const Job& job, Checked& checked) const {
     if (archives_supported() && may_be_archive(first_bytes(job.path))) {
         check_archive(job, checked);
@@ -251,6 +252,12 @@ void SubmissionCheck::check_named_file(const Job& job, Checked& checked) const {
     } else if (!archives_supported() && is_archive(job.path)) {
         checked.no_archives = true;
         return;
+    }
+    if (has_archive_name(job.path)) {
+        if (OpenedFile opened = system_.open_file(job.path, FileAccess::read); opened.file) {
+            not_an_archive_row(checked, job.path, first_bytes(job.path));
+            return;
+        }
     }
     check_file(job, checked);
 }

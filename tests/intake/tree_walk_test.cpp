@@ -130,6 +130,22 @@ TEST(WalkSubmissions, EveryFileAndFolderIsInExactlyOneRow) {
     }
 }
 
+// A file named on the command line as an archive is the same row as when the walk meets it;
+// one with another name is read as a description, whatever it holds.
+TEST(WalkSubmissions, NamedStraysAreTheRowsTheWalkGivesThem) {
+    FakeSystem system;
+    fill_intake(system);
+    const Ran ran = run(system, {"-r", "IN\\DAY\\EMPTY.ZIP", "IN\\DAY\\ERROR.ZIP",
+                                 "IN\\DAY\\JUNK.ZIP", "--report=R.CSV"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.report,
+              "IN\\DAY\\EMPTY.ZIP,not-an-archive,,0,0,,,empty,IN\\DAY\\EMPTY.ZIP\r\n"
+              "IN\\DAY\\ERROR.ZIP,not-an-archive,,0,0,,,HTML text,IN\\DAY\\ERROR.ZIP\r\n"
+              "IN\\DAY\\JUNK.ZIP,not-an-archive,,0,0,,,unknown data,IN\\DAY\\JUNK.ZIP\r\n");
+    const LintRun text = run_lint(system, {"IN\\index.txt"});
+    EXPECT_NE(text.out.find("IN\\index.txt:1:"), std::string::npos) << text.out;
+}
+
 TEST(WalkSubmissions, ExcludedStraysAreNotThere) {
     FakeSystem system;
     fill_intake(system);
