@@ -243,21 +243,20 @@ void SubmissionCheck::check_job(const Job& job, Checked& checked) const {
 // A file the command line names is an archive when its content says so, else a description;
 // one named as an archive whose content is none gets the row the walk would give it.
 void SubmissionCheck::check_named_file(const Job& job, Checked& checked) const {
-    if (archives_supported() && may_be_archive(first_bytes(job.path))) {
+    const std::optional<std::string> first = readable_first_bytes(job.path);
+    if (first && archives_supported() && may_be_archive(*first)) {
         check_archive(job, checked);
         if (checked.archives > 0) {
             return;
         }
         checked = nothing_yet(job);
-    } else if (!archives_supported() && is_archive(job.path)) {
+    } else if (first && !archives_supported() && looks_like_archive(*first)) {
         checked.no_archives = true;
         return;
     }
-    if (has_archive_name(job.path)) {
-        if (OpenedFile opened = system_.open_file(job.path, FileAccess::read); opened.file) {
-            not_an_archive_row(checked, job.path, first_bytes(job.path));
-            return;
-        }
+    if (first && has_archive_name(job.path)) {
+        not_an_archive_row(checked, job.path, *first);
+        return;
     }
     check_file(job, checked);
 }
@@ -269,9 +268,14 @@ bool SubmissionCheck::is_archive(const std::string& path) const {
 // The first bytes of the file at `path`, as many as tell an archive; empty when it cannot be
 // read.
 std::string SubmissionCheck::first_bytes(const std::string& path) const {
+    return readable_first_bytes(path).value_or(std::string());
+}
+
+// The same, or nothing when the file cannot be opened.
+std::optional<std::string> SubmissionCheck::readable_first_bytes(const std::string& path) const {
     OpenedFile opened = system_.open_file(path, FileAccess::read);
     if (!opened.file) {
-        return {};
+        return std::nullopt;
     }
     std::string first(kArchiveSniffBytes, '\0');
     std::size_t got = 0;

@@ -76,6 +76,7 @@ class SubmissionCheck {
     bool keeps_values() const;  // for the report's catalogue columns
     bool is_archive(const std::string& path) const;
     std::string first_bytes(const std::string& path) const;
+    std::optional<std::string> readable_first_bytes(const std::string& path) const;
     std::vector<std::string> neighbours(const Job& job) const;
     std::vector<std::string> expected_only(std::vector<std::string> names) const;
     void note(Checked& checked, const std::string& text) const;
